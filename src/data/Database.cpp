@@ -149,6 +149,7 @@ void Database::close()
             db.close();
     }
     m_txDepth = 0;
+    m_txFailed = false;
 }
 
 bool Database::isOpen() const
@@ -289,6 +290,21 @@ bool Database::exec(const QString &sql, const SqlArgs &args, QString *error)
     return query(q, sql, args, error);
 }
 
+bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
+{
+    row->clear();
+    QSqlQuery q;
+    if (!query(q, sql, args, error))
+        return false;
+    if (q.next()) {
+        const int n = q.record().count();
+        for (int i = 0; i < n; ++i)
+            *row << q.value(i);
+    }
+    q.finish();
+    return true;
+}
+
 QVariant Database::scalar(const QString &sql, const SqlParams &params, bool *ok, QString *error)
 {
     QSqlQuery q;
@@ -307,19 +323,29 @@ QVariant Database::scalar(const QString &sql, const SqlArgs &args, bool *ok, QSt
     return good ? q.value(0) : QVariant();
 }
 
-// Nested transactions join the outer one, so an operation that wraps a helper
-// that also opens a transaction stays one unit of work.
+namespace {
+QString savepointName(int depth) { return u"orvalis_sp"_s + QString::number(depth); }
+} // namespace
+
 bool Database::beginTransaction()
 {
     if (m_txDepth > 0) {
+        QString e;
+        if (!exec(u"SAVEPOINT "_s + savepointName(m_txDepth + 1), SqlParams{}, &e)) {
+            m_lastError = e;
+            return false;
+        }
         ++m_txDepth;
         return true;
     }
     if (!handle().transaction()) {
         m_lastError = errorText(handle().lastError());
+        if (m_lastError.isEmpty())
+            m_lastError = u"无法开始数据库事务"_s;
         return false;
     }
     m_txDepth = 1;
+    m_txFailed = false;
     return true;
 }
 
@@ -327,8 +353,28 @@ bool Database::commit()
 {
     if (m_txDepth <= 0)
         return false;
-    if (--m_txDepth > 0)
+    if (m_txDepth > 1) {
+        if (m_txFailed) {
+            // Work under a failed level is not kept either: the outer commit refuses anyway.
+            rollback();
+            return false;
+        }
+        QString e;
+        if (!exec(u"RELEASE SAVEPOINT "_s + savepointName(m_txDepth), SqlParams{}, &e)) {
+            m_lastError = e;
+            rollback();
+            return false;
+        }
+        --m_txDepth;
         return true;
+    }
+    if (m_txFailed) {
+        const QString why = m_lastError;
+        rollback();
+        m_lastError = why.isEmpty() ? u"操作中的一步失败，全部修改已撤销"_s : why;
+        return false;
+    }
+    m_txDepth = 0;
     if (!handle().commit()) {
         m_lastError = errorText(handle().lastError());
         handle().rollback();
@@ -341,7 +387,18 @@ bool Database::rollback()
 {
     if (m_txDepth <= 0)
         return false;
+    if (m_txDepth > 1) {
+        const QString name = savepointName(m_txDepth);
+        const QString why = m_lastError;
+        // The level's own work is undone; the transaction as a whole can no longer commit.
+        const bool ok = exec(u"ROLLBACK TO SAVEPOINT "_s + name) && exec(u"RELEASE SAVEPOINT "_s + name);
+        m_lastError = why;
+        --m_txDepth;
+        m_txFailed = true;
+        return ok;
+    }
     m_txDepth = 0;
+    m_txFailed = false;
     return handle().rollback();
 }
 

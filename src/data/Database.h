@@ -56,14 +56,26 @@ public:
     // Prepares, binds and runs; the query is ready to read. False with the error text on failure.
     bool query(QSqlQuery &q, const QString &sql, const SqlParams &params = {}, QString *error = nullptr);
     bool query(QSqlQuery &q, const QString &sql, const SqlArgs &args, QString *error = nullptr);
+    // The first row of a statement (e.g. "UPDATE … RETURNING …"), read and the
+    // statement finished at once, so no statement stays open across a commit.
+    // *row is empty when there is no row. False with the error text on failure.
+    bool fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error = nullptr);
     // First column of the first row, or an invalid QVariant (and *ok=false) when there is none.
     QVariant scalar(const QString &sql, const SqlParams &params = {}, bool *ok = nullptr, QString *error = nullptr);
     QVariant scalar(const QString &sql, const SqlArgs &args, bool *ok = nullptr, QString *error = nullptr);
 
+    // Transactions nest: the outermost level is BEGIN … COMMIT, every inner level a
+    // SAVEPOINT. An inner level that rolls back undoes its own work and marks the
+    // whole transaction failed, so the outermost commit refuses and rolls back:
+    // an operation is never half applied because a step inside it failed.
+    // beginTransaction() returns false (and nothing is open) when BEGIN fails.
     bool beginTransaction();
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    int transactionDepth() const { return m_txDepth; }
+    // Whether an inner level of the open transaction has rolled back.
+    bool transactionFailed() const { return m_txFailed; }
 
     // ---- dialect ----
     // A value ready to bind for the backend (dates as the backend stores them, money exact).
@@ -92,10 +104,13 @@ private:
     Backend m_backend = Backend::SQLite;
     ConnectionSettings m_settings;
     int m_txDepth = 0;
+    bool m_txFailed = false;
     QString m_lastError;
 };
 
-// Begins in the constructor, rolls back in the destructor unless commit() ran.
+// Begins in the constructor (a savepoint inside an open transaction), rolls back
+// in the destructor unless commit() ran. Check isActive() before doing any work:
+// when BEGIN failed nothing is open and the work must not run.
 class Transaction
 {
 public:

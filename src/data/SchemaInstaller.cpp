@@ -69,6 +69,11 @@ bool install(Database &db, QString *error)
 {
     const QString dir = db.isSQLite() ? u":/db/sqlite/"_s : u":/db/postgres/"_s;
     Transaction tx(db);
+    if (!tx.isActive()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
     if (!runFile(db, dir + u"schema.sql"_s, error) || !runFile(db, u":/db/common.sql"_s, error)
         || !runFile(db, u":/db/seed.sql"_s, error))
         return false;
@@ -107,6 +112,11 @@ bool upgrade(Database &db, QString *error)
         const QString file = (db.isSQLite() ? u":/db/sqlite/upgrade-"_s : u":/db/postgres/upgrade-"_s)
                              + QString::number(v + 1) + u".sql"_s;
         Transaction tx(db);
+        if (!tx.isActive()) {
+            if (error)
+                *error = db.lastError();
+            return false;
+        }
         if (!runFile(db, file, error)
             || !db.exec(u"UPDATE T_SchemaVersion SET Version = ?"_s, SqlArgs{v + 1}, error) || !tx.commit())
             return false;

@@ -91,6 +91,10 @@ bool SaveGridLayout(DataGrid *grid, const QString &configName, int announce)
         return true;
     Database &db = Frm_Data()->ADOConnection1;
     Transaction tr(db);
+    if (!tr.isActive()) {
+        Prompt::databaseError(grid, db.lastError());
+        return false;
+    }
     for (int i = 0; i < cols.size(); ++i) {
         QString error;
         if (!db.exec(u"update T_FieldShow set ShowID=:id, Width=:w where TableName=:t and Field=:f"_s,

@@ -142,6 +142,10 @@ void TFrm_FieldShow::Btn_okClick()
 {
     Database &db = Frm_Data()->ADOConnection1;
     Transaction tr(db);
+    if (!tr.isActive()) {
+        Prompt::databaseError(this, db.lastError());
+        return;
+    }
     for (auto [list, show] : {std::pair{SrcList, 0}, std::pair{DstList, 1}}) {
         for (int i = 0; i < list->count(); ++i) {
             QString error;

@@ -196,6 +196,10 @@ void TFrm_Tree::saveNew()
     }
     const QString t = table();
     Transaction tx(db());
+    if (!tx.isActive()) {
+        Prompt::databaseError(this, db().lastError());
+        return;
+    }
     const auto repeated = rowExists(this, u"select count(*) from "_s + t + u" where code = ?"_s, {code});
     if (!repeated)
         return;

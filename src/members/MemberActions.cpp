@@ -1,6 +1,6 @@
 #include "MemberActions.h"
 
-#include "MemberRules.h"
+#include "ops/MemberRules.h"
 #include "U_AddCard.h"
 #include "U_Card.h"
 #include "U_CardType.h"

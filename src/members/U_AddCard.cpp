@@ -1,7 +1,7 @@
 #include "U_AddCard.h"
 #include "ui_U_AddCard.h"
 
-#include "MemberRules.h"
+#include "ops/MemberRules.h"
 #include "app/AppPaths.h"
 #include "app/Prompt.h"
 #include "app/Session.h"

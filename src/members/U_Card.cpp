@@ -1,7 +1,7 @@
 #include "U_Card.h"
 #include "ui_U_Card.h"
 
-#include "MemberRules.h"
+#include "ops/MemberRules.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
 #include "app/Session.h"

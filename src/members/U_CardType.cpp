@@ -193,7 +193,8 @@ void TFrm_CardType::DelCardTypeExecute()
     bool deleted = false;
     if (ds->isOpen() && ds->currentRow() >= 0) {
         Transaction tx(db);
-        deleted = db.exec(u"delete from Dict_CardType where ID = ?"_s, SqlArgs{ds->value(u"ID"_s)}) && tx.commit();
+        deleted = tx.isActive() && db.exec(u"delete from Dict_CardType where ID = ?"_s, SqlArgs{ds->value(u"ID"_s)})
+                  && tx.commit();
     }
     if (!deleted) {
         Prompt::show(this, Caption, u"删除数据失败！"_s, Prompt::Icon::Warning, QMessageBox::Yes | QMessageBox::No);

@@ -6,7 +6,7 @@
 #include "grid/CategoryTree.h"
 #include "grid/DataGrid.h"
 #include "members/MemberActions.h"
-#include "members/MemberRules.h"
+#include "ops/MemberRules.h"
 #include "members/U_AddCard.h"
 #include "members/U_Card.h"
 #include "members/U_CardType.h"

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
-// Member rules shared by the member windows and the card transactions. No
-// widgets here: every function works on the database it is given.
+// Member operations shared by the member windows and the card transactions. No
+// widgets here: every function works on the database it is given, in one
+// transaction (the caller's when one is open).
 namespace members {
 
 inline const QString KindDiscount = QStringLiteral("折扣卡");
@@ -15,6 +16,11 @@ inline const QString KindCount = QStringLiteral("计次卡");
 inline const QString KindUpgrade = QStringLiteral("升级卡");
 inline const QString StateUsable = QStringLiteral("可用");
 inline const QString StateLost = QStringLiteral("不可用");
+
+// The columns of T_Card that only the card account (ops/CardAccount.h) changes:
+// balance or uses, points balance, cumulative consumption.
+bool isAccountColumn(const QString &column);
+inline const QString AccountColumnRefused = QStringLiteral("会员卡的余额、积分和累计消费只能通过卡务操作修改");
 
 // The four kinds in the order of the editor's kind box (and of its pages).
 QStringList cardKinds();
@@ -42,20 +48,19 @@ struct NewMember
     QString recorder;      // operator written on the top-up row
 };
 
-// Writes the member, its opening T_Money row (when the amount is not zero) and
-// its first balance journal row, all or nothing. Gives the new UserID.
+// Writes the member, its opening T_Money row (when the amount is not zero) and,
+// through the card account, its opening balance (columns["Money"]) with its first
+// journal row, all or nothing. Card number and name are trimmed; a number another
+// member holds is refused. Gives the new UserID (from RETURNING).
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error = nullptr);
 
-// Changes the given T_Card columns of a member and recomputes its totals, all or nothing.
+// Changes the given T_Card columns of a member and recomputes its totals, all or
+// nothing. Balance, points and totals columns are refused (isAccountColumn).
 bool UpdateMember(Database &db, qint64 userId, const QVariantMap &columns, QString *error = nullptr);
 
 // Deletes a member with its bills, bill lines, exchange records and top-ups in
 // one transaction. The balance journal keeps its rows: they are the audit trail.
 bool DeleteMember(Database &db, qint64 userId, QString *error = nullptr);
-
-// Cumulative consumption (sum of the member's bills) and points balance
-// (StartCent + points of the bills − points exchanged) of one member.
-bool RecomputeMemberTotals(Database &db, qint64 userId, QString *error = nullptr);
 
 // Sets a discount card's state ("可用"/"不可用"); false when no such member.
 bool SetCardState(Database &db, qint64 userId, const QString &state, QString *error = nullptr);

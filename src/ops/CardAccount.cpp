@@ -1,0 +1,341 @@
+#include "CardAccount.h"
+
+#include "MemberRules.h"
+#include "data/Ledger.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace account {
+
+namespace {
+
+const QString CardGone = QStringLiteral("没有这个会员");
+const QString CardUnusable = QStringLiteral("会员卡不可用");
+
+bool isMoneyCard(const QString &kind) { return kind == members::KindStored || kind == members::KindUpgrade; }
+
+Money uses(qint64 n) { return Money::fromUnits(n * 10000); }
+
+// Runs one guarded relative update of T_Card.Money. `change` is what the balance
+// moves by (negative: taken off); `guard` is the extra condition the row must meet
+// before the change. Gives the new balance and the card number of the row changed;
+// *applied is false when no row met the guard.
+OpResult moveBalance(Database &db, qint64 userId, const Money &change, const QString &guard, const SqlArgs &guardArgs,
+                     bool *applied, Money *balance, QString *cardCode)
+{
+    SqlArgs args{db.money(change), userId};
+    args += guardArgs;
+    QVariantList row;
+    QString e;
+    if (!db.fetchRow(u"UPDATE T_Card SET Money = "_s + db.roundMoney(u"COALESCE(Money, 0) + ?"_s)
+                         + u" WHERE UserID = ?"_s + (guard.isEmpty() ? QString() : u" AND ("_s + guard + u')')
+                         + u" RETURNING Money, CardCode"_s,
+                     args, &row, &e))
+        return ops::dbFailure(e);
+    *applied = !row.isEmpty();
+    if (*applied) {
+        *balance = Money::fromVariant(row.value(0));
+        *cardCode = row.value(1).toString();
+    }
+    return OpResult::done();
+}
+
+OpResult journal(Database &db, qint64 userId, const QString &cardCode, const QString &kind, const Money &change,
+                 const Money &balance, const QString &billCode, const QString &operatorName)
+{
+    ledger::Entry e;
+    e.cardCode = cardCode;
+    e.userId = userId;
+    e.kind = kind;
+    e.change = change;
+    e.balance = balance;
+    e.billCode = billCode;
+    e.userName = operatorName;
+    QString err;
+    if (!ledger::record(db, e, &err))
+        return ops::dbFailure(err);
+    return OpResult::done();
+}
+
+// One balance change with its journal row, in the caller's transaction or its own.
+// `refusal` explains a row that did not meet the guard (read after the fact, so
+// the message names the real reason: no member, wrong kind, unusable, too little).
+struct Change
+{
+    qint64 userId;
+    Money amount; // signed change of Money
+    QString guard;
+    SqlArgs guardArgs;
+    QString kind;
+    QString billCode;
+    QString operatorName;
+    std::function<OpResult(const Card &)> refusal;
+};
+
+OpResult apply(Database &db, const Change &c, Money *newBalance)
+{
+    return ops::inTransaction(db, [&]() -> OpResult {
+        bool applied = false;
+        Money balance;
+        QString cardCode;
+        if (OpResult r = moveBalance(db, c.userId, c.amount, c.guard, c.guardArgs, &applied, &balance, &cardCode); !r)
+            return r;
+        if (!applied) {
+            Card card;
+            if (OpResult r = load(db, c.userId, &card); !r)
+                return r;
+            OpResult why = c.refusal(card);
+            return why.ok ? OpResult::fail(u"记录已被其他用户删除或修改"_s) : why;
+        }
+        if (newBalance)
+            *newBalance = balance;
+        return journal(db, c.userId, cardCode, c.kind, c.amount, balance, c.billCode, c.operatorName);
+    });
+}
+
+// Conditions every guard starts from: the card's kind, and for money leaving the
+// card, that it is usable.
+QString kindGuard(bool moneyCard) { return moneyCard ? u"NewCard IN (?, ?)"_s : u"NewCard = ?"_s; }
+SqlArgs kindArgs(bool moneyCard)
+{
+    return moneyCard ? SqlArgs{members::KindStored, members::KindUpgrade} : SqlArgs{members::KindCount};
+}
+
+OpResult refuseKind(const Card &card, bool moneyCard)
+{
+    if (moneyCard && !isMoneyCard(card.kind))
+        return OpResult::fail(card.kind + u"不能从卡中收付金额"_s);
+    if (!moneyCard && card.kind != members::KindCount)
+        return OpResult::fail(card.kind + u"没有计次次数"_s);
+    return OpResult::done();
+}
+
+} // namespace
+
+OpResult load(Database &db, qint64 userId, Card *card)
+{
+    QSqlQuery q;
+    QString e;
+    if (!db.query(q, u"SELECT UserID, CardCode, NewCard, state, Money, CashMoney, Cent FROM T_Card WHERE UserID = ?"_s,
+                  SqlArgs{userId}, &e))
+        return ops::dbFailure(e);
+    if (!q.next())
+        return OpResult::fail(CardGone);
+    card->userId = q.value(0).toLongLong();
+    card->cardCode = q.value(1).toString();
+    card->kind = q.value(2).toString();
+    card->state = q.value(3).toString();
+    card->balance = Money::fromVariant(q.value(4));
+    card->consumption = Money::fromVariant(q.value(5));
+    card->points = q.value(6).toDouble();
+    return OpResult::done();
+}
+
+OpResult open(Database &db, qint64 userId, const Money &opening, const QString &operatorName)
+{
+    Change c{userId, opening, u"NewCard IN (?, ?, ?) AND COALESCE(Money, 0) = 0"_s,
+             SqlArgs{members::KindStored, members::KindUpgrade, members::KindCount}, ledger::Opening, {}, operatorName,
+             [](const Card &card) -> OpResult {
+                 if (!members::kindHasBalance(card.kind))
+                     return OpResult::fail(card.kind + u"没有卡内余额"_s);
+                 return OpResult::fail(u"会员卡已经开户"_s);
+             }};
+    return apply(db, c, nullptr);
+}
+
+OpResult charge(Database &db, qint64 userId, const Money &amount, const QString &billCode,
+                const QString &operatorName, Money *newBalance)
+{
+    if (amount.isNegative())
+        return OpResult::fail(u"扣款金额不能为负数"_s);
+    SqlArgs args = kindArgs(true);
+    args << members::StateLost << db.money(amount);
+    Change c{userId, -amount, kindGuard(true) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s, args,
+             ledger::Bill, billCode, operatorName, [&](const Card &card) -> OpResult {
+                 if (OpResult r = refuseKind(card, true); !r)
+                     return r;
+                 if (card.state == members::StateLost)
+                     return OpResult::fail(CardUnusable);
+                 return OpResult::fail(NotEnoughMoney);
+             }};
+    return apply(db, c, newBalance);
+}
+
+OpResult topUp(Database &db, qint64 userId, const Money &amount, const QString &operatorName, const QString &billCode,
+               Money *newBalance)
+{
+    SqlArgs args = kindArgs(true);
+    QString guard = kindGuard(true);
+    if (amount.isNegative()) {
+        guard += u" AND COALESCE(Money, 0) >= ?"_s;
+        args << db.money(-amount);
+    }
+    Change c{userId, amount, guard, args, ledger::Renewal, billCode, operatorName, [&](const Card &card) -> OpResult {
+                 if (card.kind == members::KindDiscount)
+                     return OpResult::fail(u"折扣卡不能续费！"_s);
+                 if (OpResult r = refuseKind(card, true); !r)
+                     return r;
+                 return OpResult::fail(u"冲减后卡中余额不能小于0"_s);
+             }};
+    return apply(db, c, newBalance);
+}
+
+OpResult refund(Database &db, qint64 userId, const Money &amount, const QString &billCode,
+                const QString &operatorName, Money *newBalance)
+{
+    if (amount.isNegative())
+        return OpResult::fail(u"退回金额不能为负数"_s);
+    Change c{userId, amount, kindGuard(true), kindArgs(true), ledger::BillDeleted, billCode, operatorName,
+             [](const Card &card) { return refuseKind(card, true); }};
+    return apply(db, c, newBalance);
+}
+
+OpResult transfer(Database &db, qint64 fromUserId, qint64 toUserId, const Money &amount, const QString &operatorName)
+{
+    if (fromUserId == toUserId)
+        return OpResult::fail(u"两个卡号不能相同!"_s);
+    if (amount.isNegative() || amount.isZero())
+        return OpResult::fail(u"转出金额必须大于0"_s);
+    return ops::inTransaction(db, [&]() -> OpResult {
+        SqlArgs out = kindArgs(true);
+        out << members::StateLost << db.money(amount);
+        Change from{fromUserId, -amount, kindGuard(true) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s,
+                    out, ledger::TransferOut, {}, operatorName, [](const Card &card) -> OpResult {
+                        if (OpResult r = refuseKind(card, true); !r)
+                            return r;
+                        if (card.state == members::StateLost)
+                            return OpResult::fail(CardUnusable);
+                        return OpResult::fail(NotEnoughMoney);
+                    }};
+        if (OpResult r = apply(db, from, nullptr); !r)
+            return r;
+        Change to{toUserId, amount, kindGuard(true), kindArgs(true), ledger::TransferIn, {}, operatorName,
+                  [](const Card &card) -> OpResult {
+                      if (!isMoneyCard(card.kind))
+                          return OpResult::fail(u"不是同一类型的卡，不能转账!"_s);
+                      return OpResult::done();
+                  }};
+        return apply(db, to, nullptr);
+    });
+}
+
+OpResult useCount(Database &db, qint64 userId, qint64 n, const QString &billCode, const QString &operatorName,
+                  qint64 *remaining)
+{
+    if (n <= 0)
+        return OpResult::fail(u"消费次数必须大于0"_s);
+    SqlArgs args = kindArgs(false);
+    args << members::StateLost;
+    Change c{userId, -uses(n), kindGuard(false) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) > 0"_s, args,
+             ledger::CountUse, billCode, operatorName, [](const Card &card) -> OpResult {
+                 if (OpResult r = refuseKind(card, false); !r)
+                     return r;
+                 if (card.state == members::StateLost)
+                     return OpResult::fail(CardUnusable);
+                 return OpResult::fail(u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s);
+             }};
+    Money left;
+    OpResult r = apply(db, c, &left);
+    if (r && remaining)
+        *remaining = left.units() / 10000;
+    return r;
+}
+
+OpResult addUses(Database &db, qint64 userId, qint64 n, const QString &operatorName, const QString &billCode,
+                 qint64 *remaining)
+{
+    SqlArgs args = kindArgs(false);
+    QString guard = kindGuard(false);
+    if (n < 0) {
+        guard += u" AND COALESCE(Money, 0) >= ?"_s;
+        args << db.money(uses(-n));
+    }
+    Change c{userId, uses(n), guard, args, ledger::Renewal, billCode, operatorName, [](const Card &card) -> OpResult {
+                 if (OpResult r = refuseKind(card, false); !r)
+                     return r;
+                 return OpResult::fail(u"冲减后剩余次数不能小于0"_s);
+             }};
+    Money left;
+    OpResult r = apply(db, c, &left);
+    if (r && remaining)
+        *remaining = left.units() / 10000;
+    return r;
+}
+
+OpResult zeroForCashCheckout(Database &db, qint64 userId, const QString &billCode, const QString &operatorName)
+{
+    return ops::inTransaction(db, [&]() -> OpResult {
+        Card card;
+        if (OpResult r = load(db, userId, &card); !r)
+            return r;
+        if (card.kind != members::KindDiscount)
+            return OpResult::fail(card.kind + u"不能按现金结帐清零"_s);
+        if (card.balance.isZero())
+            return OpResult::done();
+        // Relative to the balance just read, and only while it is still that balance.
+        Change c{userId, -card.balance, u"COALESCE(Money, 0) = ?"_s, SqlArgs{db.money(card.balance)},
+                 ledger::CashCheckout, billCode, operatorName,
+                 [](const Card &) { return OpResult::fail(u"记录已被其他用户删除或修改"_s); }};
+        return apply(db, c, nullptr);
+    });
+}
+
+OpResult RecomputeMemberTotals(Database &db, qint64 userId)
+{
+    QString e;
+    QVariantList row;
+    if (!db.fetchRow(u"UPDATE T_Card SET CashMoney = "_s
+                      + db.roundMoney(u"(SELECT COALESCE(SUM(CashMoney), 0) FROM T_CardCash WHERE UserID = ?)"_s)
+                      + u", Cent = COALESCE(StartCent, 0)"
+                        u" + (SELECT COALESCE(SUM(Cent), 0) FROM S_Cash WHERE UserID = ?)"
+                        u" - (SELECT COALESCE(SUM(DHCent), 0) FROM S_DHRecord WHERE UserID = ?)"
+                        u" WHERE UserID = ? RETURNING UserID"_s,
+                     SqlArgs{userId, userId, userId, userId}, &row, &e))
+        return ops::dbFailure(e);
+    if (row.isEmpty())
+        return OpResult::fail(CardGone);
+    return OpResult::done();
+}
+
+OpResult changeCardCode(Database &db, qint64 userId, const QString &newCardCode, const QString &operatorName)
+{
+    const QString code = newCardCode.trimmed();
+    if (code.isEmpty())
+        return OpResult::fail(u"新会员卡号不能为空!"_s);
+    return ops::inTransaction(db, [&]() -> OpResult {
+        Card card;
+        if (OpResult r = load(db, userId, &card); !r)
+            return r;
+        bool ok = false;
+        QString e;
+        const qint64 taken = db.scalar(u"SELECT COUNT(*) FROM T_Card WHERE CardCode = ? AND UserID <> ?"_s,
+                                       SqlArgs{code, userId}, &ok, &e)
+                                 .toLongLong();
+        if (!ok)
+            return ops::dbFailure(e);
+        if (taken > 0)
+            return OpResult::fail(u"卡号"_s + code + u"已经存在，请您换一个新会员卡号："_s);
+        const QString old = card.cardCode;
+        if (!db.exec(u"UPDATE T_Card SET CardCode = ? WHERE UserID = ?"_s, SqlArgs{code, userId}, &e))
+            return ops::dbFailure(e);
+        // Rows of this member that carry the number; bill lines find their bills by number.
+        const QStringList carried = {
+            u"UPDATE T_CardCashDetail SET CardCode = ? WHERE CardCode = ? OR BillCode IN "
+            u"(SELECT BillCode FROM T_CardCash WHERE UserID = ?)"_s,
+            u"UPDATE T_CardCash SET CardCode = ? WHERE CardCode = ? OR UserID = ?"_s,
+            u"UPDATE T_DHRecord SET CardCode = ? WHERE CardCode = ? OR UserID = ?"_s,
+        };
+        for (const QString &sql : carried)
+            if (!db.exec(sql, SqlArgs{code, old, userId}, &e))
+                return ops::dbFailure(e);
+        if (!db.exec(u"UPDATE T_Money SET CardCode = ? WHERE CardCode = ?"_s, SqlArgs{code, old}, &e))
+            return ops::dbFailure(e);
+        if (!members::kindHasBalance(card.kind))
+            return OpResult::done();
+        return journal(db, userId, code, ledger::CardChange, Money(), card.balance, {}, operatorName);
+    });
+}
+
+} // namespace account

@@ -1,0 +1,199 @@
+#include "MemberRules.h"
+
+#include "CardAccount.h"
+#include "core/Format.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace members {
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Column names come from the program, never from input; refuse anything else.
+bool isColumnName(const QString &name)
+{
+    static const QRegularExpression re(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    return re.match(name).hasMatch();
+}
+
+bool isUniqueViolation(const QString &serverText)
+{
+    return serverText.contains(u"unique"_s, Qt::CaseInsensitive) || serverText.contains(u"duplicate"_s, Qt::CaseInsensitive);
+}
+
+QString cardCodeTakenText(const QString &code) { return u"会员卡号"_s + code + u"已经存在，请您换一个"_s; }
+
+} // namespace
+
+bool isAccountColumn(const QString &column)
+{
+    for (const char16_t *c : {u"Money", u"Cent", u"CashMoney"})
+        if (column.compare(QStringView(c), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList cardKinds() { return {KindDiscount, KindStored, KindCount, KindUpgrade}; }
+
+bool kindHasBalance(const QString &kind) { return kind == KindStored || kind == KindCount || kind == KindUpgrade; }
+
+bool CountCardUses(const QString &amountText, qint64 *uses)
+{
+    Money amount;
+    if (!Money::parse(amountText.trimmed(), &amount))
+        return false;
+    // Whole part of amount ÷ 10, in exact ten-thousandths (truncated toward zero).
+    *uses = amount.units() / (10 * 10000);
+    return true;
+}
+
+QString containsPattern(const QString &keyword)
+{
+    QString escaped;
+    escaped.reserve(keyword.size() + 2);
+    for (const QChar c : keyword) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return QString(u'%' + escaped + u'%');
+}
+
+bool CardCodeTaken(Database &db, const QString &cardCode, bool *ok)
+{
+    bool found = false;
+    const QVariant v = db.scalar(u"select count(*) from T_Card where CardCode = ?"_s, SqlArgs{cardCode}, &found);
+    if (ok)
+        *ok = found;
+    return found && v.toLongLong() > 0;
+}
+
+bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
+{
+    QVariantMap columns = m.columns;
+    const QString cardCode = columns.value(u"CardCode"_s).toString().trimmed();
+    columns[u"CardCode"_s] = cardCode;
+    if (columns.contains(u"MemName"_s))
+        columns[u"MemName"_s] = columns.value(u"MemName"_s).toString().trimmed();
+    const QString kind = columns.value(u"NewCard"_s).toString();
+    // The balance and the totals are the card account's: the opening balance goes
+    // in through it, with its journal row; the points start from StartCent.
+    const Money opening = Money::fromVariant(columns.take(u"Money"_s));
+    columns.remove(u"Cent"_s);
+    columns.remove(u"CashMoney"_s);
+    QStringList names;
+    QStringList marks;
+    SqlArgs args;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (!isColumnName(it.key()))
+            return fail(error, u"invalid column name "_s + it.key());
+        names << it.key();
+        marks << u"?"_s;
+        args << it.value();
+    }
+
+    qint64 id = 0;
+    const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
+        // Checked again inside the transaction; the unique key on CardCode settles a race.
+        bool ok = false;
+        if (CardCodeTaken(db, cardCode, &ok))
+            return OpResult::fail(cardCodeTakenText(cardCode));
+        if (!ok)
+            return ops::dbFailure(db.lastError());
+        QString e;
+        // The top-up list and the card come in together or not at all.
+        if (kindHasBalance(kind) && !m.openingAmount.isZero()) {
+            if (!db.exec(u"insert into T_Money (CardCode, MemName, xfdate, xfmoney, UserName, CardType) "
+                         u"values (?, ?, ?, ?, ?, ?)"_s,
+                         SqlArgs{cardCode, columns.value(u"MemName"_s), QDate::currentDate(),
+                                 db.money(m.openingAmount), m.recorder, kind},
+                         &e))
+                return ops::dbFailure(e);
+        }
+        QVariantList row;
+        if (!db.fetchRow(u"insert into T_Card ("_s + names.join(u", "_s) + u") values ("_s + marks.join(u", "_s)
+                             + u") returning UserID"_s,
+                         args, &row, &e))
+            return isUniqueViolation(e) ? OpResult::fail(cardCodeTakenText(cardCode)) : ops::dbFailure(e);
+        if (row.isEmpty())
+            return OpResult::fail(u"新会员没有写入"_s);
+        id = row.value(0).toLongLong();
+        if (kindHasBalance(kind))
+            if (OpResult o = account::open(db, id, opening, m.recorder); !o)
+                return o;
+        return account::RecomputeMemberTotals(db, id);
+    });
+    if (!r)
+        return fail(error, r.error);
+    if (userId)
+        *userId = id;
+    return true;
+}
+
+bool UpdateMember(Database &db, qint64 userId, const QVariantMap &columns, QString *error)
+{
+    QStringList sets;
+    SqlArgs args;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (!isColumnName(it.key()))
+            return fail(error, u"invalid column name "_s + it.key());
+        if (isAccountColumn(it.key()))
+            return fail(error, AccountColumnRefused);
+        sets << QString(it.key() + u" = ?"_s);
+        args << it.value();
+    }
+    args << userId;
+    const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
+        QString e;
+        if (!sets.isEmpty()
+            && !db.exec(u"update T_Card set "_s + sets.join(u", "_s) + u" where UserID = ?"_s, args, &e))
+            return ops::dbFailure(e);
+        // The initial points may have changed: the balance follows the points rule, not the initial points.
+        return account::RecomputeMemberTotals(db, userId);
+    });
+    return r ? true : fail(error, r.error);
+}
+
+bool DeleteMember(Database &db, qint64 userId, QString *error)
+{
+    bool ok = false;
+    const QString cardCode =
+        db.scalar(u"select CardCode from T_Card where UserID = ?"_s, SqlArgs{userId}, &ok, error).toString();
+    if (!ok)
+        return fail(error, error && !error->isEmpty() ? *error : u"没有这个会员"_s);
+    const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
+        // Bill lines go first: they find their bills by number.
+        const QStringList statements = {
+            u"delete from T_CardCashDetail where CardCode = ? or BillCode in "
+            u"(select BillCode from T_CardCash where UserID = ?)"_s,
+            u"delete from T_CardCash where CardCode = ? or UserID = ?"_s,
+            u"delete from T_DHRecord where CardCode = ? or UserID = ?"_s,
+        };
+        QString e;
+        for (const QString &sql : statements)
+            if (!db.exec(sql, SqlArgs{cardCode, userId}, &e))
+                return ops::dbFailure(e);
+        if (!db.exec(u"delete from T_Money where CardCode = ?"_s, SqlArgs{cardCode}, &e)
+            || !db.exec(u"delete from T_Card where UserID = ?"_s, SqlArgs{userId}, &e))
+            return ops::dbFailure(e);
+        return OpResult::done();
+    });
+    return r ? true : fail(error, r.error);
+}
+
+bool SetCardState(Database &db, qint64 userId, const QString &state, QString *error)
+{
+    return db.exec(u"update T_Card set state = ? where UserID = ?"_s, SqlArgs{state, userId}, error);
+}
+
+} // namespace members

@@ -1,0 +1,34 @@
+#pragma once
+#include "data/Database.h"
+
+#include <QString>
+#include <functional>
+#include <utility>
+
+// How every operation reports: ok, or not ok with a Chinese text the window shows
+// as it is. Operations never throw and never show anything themselves.
+//
+//     if (const OpResult r = account::charge(db, id, total, bill, who); !r)
+//         prompt.warning(r.error);
+struct [[nodiscard]] OpResult
+{
+    bool ok = true;
+    QString error;
+
+    static OpResult done() { return {}; }
+    static OpResult fail(QString text) { return {false, std::move(text)}; }
+    explicit operator bool() const { return ok; }
+};
+
+namespace ops {
+
+// Runs `work` as one unit: inside the caller's transaction when one is open (as a
+// savepoint), else in a transaction of its own. Commits when work succeeds;
+// otherwise everything it wrote is undone and its error returned. When the
+// transaction cannot begin, work does not run.
+OpResult inTransaction(Database &db, const std::function<OpResult()> &work);
+
+// A failed database statement as an operation's result: the server's text.
+OpResult dbFailure(const QString &serverText);
+
+} // namespace ops
