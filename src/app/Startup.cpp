@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,8 @@ void setUpApplication(QApplication &app)
     app.setApplicationName(u"orvalis"_s);
     app.setApplicationDisplayName(u"会员管理系统"_s);
     app.setApplicationVersion(QStringLiteral(ORVALIS_VERSION));
+    // Ties the windows to the installed menu entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(u"org.orvalis.Orvalis"_s);
     // Ask for a CJK family by name so Chinese never falls back to boxes.
     const QStringList families = QFontDatabase::families();
     for (const QString &f : {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Noto Sans SC"_s}) {
@@ -43,32 +46,78 @@ bool isConsoleRun(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--version" || a == "-v" || a == "--help" || a == "-h" || a == "--init-db" || a == "--check-ledger")
+        if (a == "--home") {
+            ++i; // its value
+            continue;
+        }
+        // Only --home and --configure open windows; anything else is a tool or a
+        // mistake that is reported on the terminal, neither needs a display.
+        if (a.startsWith("--home=") || a == "--configure")
+            continue;
+        if (a.startsWith('-'))
             return true;
     }
     return false;
 }
 
+// Qt's own help text and errors are English; this one speaks Chinese and still
+// shows every option by its name.
+static QString helpText(const QString &description, const QList<QCommandLineOption> &options, const QString &footer)
+{
+    // Chinese characters take two columns on a terminal.
+    const auto columns = [](const QString &t) {
+        qsizetype n = 0;
+        for (const QChar c : t)
+            n += c.unicode() >= 0x2e80 ? 2 : 1;
+        return n;
+    };
+    QList<QPair<QString, QString>> rows;
+    qsizetype width = 0;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? u"-"_s : u"--"_s) + n;
+        QString left = names.join(u", "_s);
+        if (!o.valueName().isEmpty())
+            left += u" <"_s + o.valueName() + u'>';
+        width = std::max(width, columns(left));
+        rows.append({left, o.description()});
+    }
+    QString text = u"用法: orvalis [选项]\n\n"_s + description + u"\n\n选项:\n"_s;
+    for (const auto &[left, description] : rows)
+        text += u"  "_s + left + QString(width + 2 - columns(left), u' ') + description + u'\n';
+    return text + u'\n' + footer + u'\n';
+}
+
 int parse(QCoreApplication &app, Options *opt)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(u"Orvalis 会员管理系统"_s);
-    p.addHelpOption();
-    p.addVersionOption();
-    QCommandLineOption home(u"home"_s, u"程序主目录 (Config.ini, 数据库, 报表)"_s, u"dir"_s);
-    QCommandLineOption configure(u"configure"_s, u"设置数据库连接"_s);
-    QCommandLineOption initDb(u"init-db"_s, u"按 Config.ini 建立数据库后退出"_s);
-    QCommandLineOption checkLedger(u"check-ledger"_s, u"核对每张卡的余额与流水"_s);
-    p.addOptions({home, configure, initDb, checkLedger});
+    const QString description = u"Orvalis 会员管理系统。不带选项时打开程序窗口。"_s;
+    QCommandLineOption help({u"h"_s, u"help"_s}, u"显示本说明后退出"_s);
+    QCommandLineOption version({u"v"_s, u"version"_s}, u"显示版本号后退出"_s);
+    QCommandLineOption home(u"home"_s, u"程序主目录: Config.ini、本机数据库、报表模板、图片和帮助所在的文件夹"_s,
+                            u"目录"_s);
+    QCommandLineOption configure(u"configure"_s, u"设置数据库连接 (本机数据库文件或 PostgreSQL 服务器)"_s);
+    QCommandLineOption initDb(u"init-db"_s, u"按 Config.ini 建立或升级数据库后退出"_s);
+    QCommandLineOption checkLedger(u"check-ledger"_s, u"核对每张卡的余额与流水, 不一致时列出并以 1 退出"_s);
+    const QList<QCommandLineOption> options{help, version, home, configure, initDb, checkLedger};
+    p.addOptions(options);
     if (!p.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(p.errorText()));
+        const QStringList unknown = p.unknownOptionNames();
+        if (!unknown.isEmpty())
+            std::fprintf(stderr, "未知选项: %s\n", qPrintable(unknown.join(u", "_s)));
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(p.errorText()));
+        std::fprintf(stderr, "用 orvalis --help 查看可用的选项\n");
         return 2;
     }
-    if (p.isSet(u"help"_s)) {
-        std::printf("%s", qPrintable(p.helpText()));
+    if (p.isSet(help)) {
+        const QString footer = u"未指定 --home 时使用环境变量 ORVALIS_HOME 指定的目录; 也未指定时, 安装的程序使用\n"
+                               u"~/.local/share/orvalis, 从编译目录运行的程序使用它所在的文件夹。"_s;
+        std::printf("%s", qPrintable(helpText(description, options, footer)));
         return 0;
     }
-    if (p.isSet(u"version"_s)) {
+    if (p.isSet(version)) {
         std::printf("orvalis %s\n", ORVALIS_VERSION);
         return 0;
     }
@@ -132,6 +181,9 @@ static int checkLedger()
 
 int runTools(const Options &opt)
 {
+    // Every start gives its home what it lacks: Config.ini, templates, pictures, help.
+    if (QString error; !AppPaths::prepareHome(&error))
+        std::fprintf(stderr, "%s\n", qPrintable(error));
     if (opt.configure) {
         AppPaths::ensureDefaultConfig();
         IniFile ini(AppPaths::configFile());

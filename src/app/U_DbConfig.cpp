@@ -66,7 +66,10 @@ TFrm_DbConfig::TFrm_DbConfig(IniFile &ini, QWidget *parent) : QDialog(parent), m
     Combo_Driver->setCurrentIndex(s.isPostgres() ? 1 : 0);
     Edit_Server->setText(s.server);
     Edit_Port->setValue(s.port);
-    Edit_Database->setText(s.database.isEmpty() && !s.isPostgres() ? u"orvalis.db"_s : s.database);
+    // The name as written: a relative file name stays relative to the home, wherever
+    // the program was started from.
+    const QString database = ini.readString(u"DBConn"_s, u"Database"_s).trimmed();
+    Edit_Database->setText(database.isEmpty() && !s.isPostgres() ? u"orvalis.db"_s : database);
     Edit_User->setText(s.user);
     Edit_Password->setText(s.password);
     updateEnabled();

@@ -122,6 +122,7 @@ void ReportPreview::setTestHook(TestHook hook) { testHook() = std::move(hook); }
 int ReportPreview::showReport(QWidget *parent, Report &report)
 {
     ReportUi::reportLoadError(parent, report);
+    ReportUi::reportFileMissing(parent, report);
     ReportPreview dlg(report, parent);
     if (testHook()) {
         testHook()(&dlg);

@@ -1,7 +1,9 @@
 #include "ReportUi.h"
 #include "Report.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,12 @@ void reportLoadError(QWidget *parent, const Report &report)
 {
     if (!report.loadError().isEmpty())
         showMessage(parent, report.loadError());
+}
+
+void reportFileMissing(QWidget *parent, const Report &report)
+{
+    if (report.isEmpty() && !report.fileName().isEmpty() && !QFileInfo::exists(report.fileName()))
+        showMessage(parent, u"找不到报表模板文件 %1, 报表为空。"_s.arg(QDir::toNativeSeparators(report.fileName())));
 }
 
 } // namespace ReportUi

@@ -27,5 +27,8 @@ QString askSaveFile(QWidget *parent, const QString &caption, const QString &sugg
 // A damaged template was loaded into this report: tell the operator once per
 // print or design, then carry on with the empty report.
 void reportLoadError(QWidget *parent, const Report &report);
+// Printing a report whose template file is not there: say so, naming the file,
+// so an empty preview never comes without a reason.
+void reportFileMissing(QWidget *parent, const Report &report);
 
 } // namespace ReportUi

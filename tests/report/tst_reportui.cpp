@@ -159,7 +159,7 @@ private slots:
     }
 
     // A damaged template: one message when printed, then an empty preview.
-    // A missing one: an empty preview and no message.
+    // A missing one: a message naming the file, then an empty preview.
     void brokenOrMissingTemplate()
     {
         const QString damaged = tmp.filePath(u"frx_goods.fr3"_s);
@@ -186,7 +186,8 @@ private slots:
         Report missing(u"frx_xinfeng"_s);
         missing.loadFromFile(tmp.filePath(u"nothing.fr3"_s));
         ReportPreview::showReport(nullptr, missing);
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(QDir::toNativeSeparators(tmp.filePath(u"nothing.fr3"_s))));
         QCOMPARE(pages, 0);
     }
 
