@@ -107,7 +107,7 @@ int parse(QCoreApplication &app, Options *opt)
         if (!unknown.isEmpty())
             std::fprintf(stderr, "未知选项: %s\n", qPrintable(unknown.join(u", "_s)));
         else
-            std::fprintf(stderr, "%s\n", qPrintable(p.errorText()));
+            std::fprintf(stderr, "命令行有误: %s\n", qPrintable(p.errorText()));
         std::fprintf(stderr, "用 orvalis --help 查看可用的选项\n");
         return 2;
     }
