@@ -15,6 +15,10 @@ for d in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libsqlite3 
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 
+# apt can install it here: every dependency resolves (simulated, nothing is installed).
+apt-get install -s --no-install-recommends "$deb" 2>&1 | grep -q '^Conf orvalis ' \
+  || fail "apt-get cannot install $(basename "$deb"): $(apt-get install -s --no-install-recommends "$deb" 2>&1 | tail -n 3)"
+
 dpkg -x "$deb" "$tmp/root"
 for f in usr/bin/orvalis usr/share/orvalis/Reports/frm_huiyuan.fr3 usr/share/orvalis/IMG/Card.png \
   usr/share/orvalis/help/index.html usr/share/orvalis/nopic.jpg usr/share/applications/org.orvalis.Orvalis.desktop \
