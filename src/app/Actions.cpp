@@ -16,21 +16,31 @@ namespace Actions {
 
 void add(QAction *action) { registry().insert(action->objectName().toLower(), action); }
 
-QAction *find(const QString &name) { return registry().value(name.toLower()).data(); }
+QAction *find(CommandName name) { return registry().value(name.view().toString().toLower()).data(); }
 
-bool trigger(const QString &name)
+bool trigger(CommandName name)
 {
     QAction *a = find(name);
-    if (!a || !a->isEnabled())
+    if (!a) {
+        qWarning("Actions: no command named \"%s\" is registered", qUtf8Printable(name.toString()));
+        return false;
+    }
+    if (!a->isEnabled())
         return false;
     a->trigger();
     return true;
 }
 
-bool isEnabled(const QString &name)
+bool isEnabled(CommandName name)
 {
     QAction *a = find(name);
     return a && a->isEnabled();
+}
+
+bool isOff(CommandName name)
+{
+    QAction *a = find(name);
+    return a && !a->isEnabled();
 }
 
 void clear() { registry().clear(); }

@@ -1,18 +1,23 @@
 #pragma once
-#include <QString>
+#include "Commands.h"
 
 class QAction;
 
 // The main window's commands by name. A window reaches another subsystem's
 // window by triggering its command ("新增消费" in the member list runs AddCash),
-// never by including that window.
+// never by including that window. Names come from Cmd (Commands.h).
 namespace Actions {
 
-void add(QAction *action);          // registered under its object name
-QAction *find(const QString &name); // nullptr when absent
-// Triggers the command if it exists and is enabled; false otherwise.
-bool trigger(const QString &name);
-bool isEnabled(const QString &name);
+void add(QAction *action);        // registered under its object name
+QAction *find(CommandName name);  // nullptr when absent
+// Triggers the command if it exists and is enabled. A disabled command returns
+// false quietly (the operator may not use it); a name nobody registered is a
+// fault of the program: it returns false and says so in the log.
+bool trigger(CommandName name);
+bool isEnabled(CommandName name);
+// A registered command that is switched off (by the rights, or because its
+// window is not there yet). A control of a window that runs the command follows it.
+bool isOff(CommandName name);
 void clear();
 
 } // namespace Actions

@@ -11,7 +11,7 @@ Session &Session::instance()
     return s;
 }
 
-bool Session::right(int position) const
+bool Session::rightAt(int position) const
 {
     return position >= 1 && position <= RightCount && m_rights[size_t(position)];
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+#include "Rights.h"
+
 class Database;
 
 // The login state and the program-wide settings every window reads: who is
@@ -25,8 +27,10 @@ public:
     int QuantityDecimals = 2;
     int AmountDecimals = 2;
 
-    // Rights are numbered from 1 to 104; anything outside is never granted.
-    bool right(int position) const;
+    // Windows ask by name; the positions (1 to 104, anything outside is never
+    // granted) are for loading the rights and for the rights editor.
+    bool right(Right r) const { return rightAt(int(r)); }
+    bool rightAt(int position) const;
     void setRight(int position, bool granted);
     void clearRights() { m_rights.fill(false); }
 

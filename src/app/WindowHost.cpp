@@ -14,6 +14,16 @@ QMdiArea *mdiArea() { return g_area; }
 void setMainWindow(QWidget *w) { g_main = w; }
 QWidget *mainWindow() { return g_main; }
 
+WindowHostEvents &events()
+{
+    static WindowHostEvents e;
+    return e;
+}
+
+void showStatusText(const QString &text) { emit events().statusTextChanged(text); }
+
+void stopReminderTimer() { emit events().reminderTimerStopRequested(); }
+
 void closeAllChildren()
 {
     if (!g_area)

@@ -3,9 +3,25 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+// What child windows ask of the main window, without knowing it: the main
+// window listens to these signals (WindowHost::events()).
+class WindowHostEvents : public QObject
+{
+    Q_OBJECT
+signals:
+    // Text for the status bar's free panel (the member list's record count).
+    void statusTextChanged(const QString &text);
+    // The window the reminder timer would open is no longer needed this session.
+    void reminderTimerStopRequested();
+};
+
 // Where child windows live: the main window's MDI area. Windows are opened
 // through ShowChildForm so each exists at most once.
 namespace WindowHost {
+
+WindowHostEvents &events();
+void showStatusText(const QString &text);
+void stopReminderTimer();
 
 void setMdiArea(QMdiArea *area);
 QMdiArea *mdiArea();

@@ -24,7 +24,7 @@ QWidget *dialogParent()
     return WindowHost::mainWindow();
 }
 
-void onTrigger(QWidget *mainWindow, const QString &name, void (*handler)())
+void onTrigger(QWidget *mainWindow, CommandName name, void (*handler)())
 {
     if (QAction *a = Actions::find(name))
         QObject::connect(a, &QAction::triggered, mainWindow, [handler] { handler(); });
@@ -38,8 +38,14 @@ void showGoods()
 
 void addGoods() { openGoodsEditor(1); }
 
+// The record commands act on the goods window's list; without the window they
+// open it, so the operator sees which goods they would act on.
 void editGoods()
 {
+    if (!TFrm_Goods::openInstance()) {
+        showGoods();
+        return;
+    }
     DataSet *g = Frm_Data()->Qry_Goods;
     if (!g->isOpen() || g->isEmpty() || g->currentRow() < 0)
         return;
@@ -50,18 +56,24 @@ void delGoods()
 {
     if (TFrm_Goods *w = TFrm_Goods::openInstance())
         w->DelGoodsExecute();
+    else
+        showGoods();
 }
 
 void expGoods()
 {
     if (TFrm_Goods *w = TFrm_Goods::openInstance())
         ExportGridToExcel(Frm_Data()->Qry_Goods, w->grid(), w);
+    else
+        showGoods();
 }
 
 void printGoods()
 {
     if (TFrm_Goods *w = TFrm_Goods::openInstance())
         w->Q_goodsExecute();
+    else
+        showGoods();
 }
 
 void selectAddGoods()
@@ -84,28 +96,28 @@ void openGoodsEditor(int addMode)
 void CancelGoodsExecute()
 {
     const Session &s = Session::instance();
-    const struct { const char16_t *name; int right; } gated[] = {
-        {u"AddGoods", 9}, {u"EditGoods", 10}, {u"DelGoods", 11}};
+    const struct { CommandName name; Right right; } gated[] = {
+        {Cmd::AddGoods, Right::AddGoods}, {Cmd::EditGoods, Right::EditGoods}, {Cmd::DelGoods, Right::DeleteGoods}};
     for (const auto &g : gated)
-        if (QAction *a = Actions::find(QString::fromUtf16(g.name)))
+        if (QAction *a = Actions::find(g.name))
             a->setEnabled(s.right(g.right));
-    if (QAction *a = Actions::find(u"CancelGoods"_s))
+    if (QAction *a = Actions::find(Cmd::CancelGoods))
         a->setEnabled(false);
 }
 
 void installActions(QWidget *mainWindow)
 {
-    onTrigger(mainWindow, u"M_Goods"_s, showGoods);
-    onTrigger(mainWindow, u"AddGoods"_s, addGoods);
-    onTrigger(mainWindow, u"Addgoods_Add"_s, addGoods);
-    onTrigger(mainWindow, u"EditGoods"_s, editGoods);
-    onTrigger(mainWindow, u"Addgoods_Edit"_s, editGoods);
-    onTrigger(mainWindow, u"DelGoods"_s, delGoods);
-    onTrigger(mainWindow, u"Addgoods_del"_s, delGoods);
-    onTrigger(mainWindow, u"CancelGoods"_s, CancelGoodsExecute);
-    onTrigger(mainWindow, u"Exp_goods"_s, expGoods);
-    onTrigger(mainWindow, u"Q_goods"_s, printGoods);
-    onTrigger(mainWindow, u"Select_addgoods"_s, selectAddGoods);
+    onTrigger(mainWindow, Cmd::M_Goods, showGoods);
+    onTrigger(mainWindow, Cmd::AddGoods, addGoods);
+    onTrigger(mainWindow, Cmd::Addgoods_Add, addGoods);
+    onTrigger(mainWindow, Cmd::EditGoods, editGoods);
+    onTrigger(mainWindow, Cmd::Addgoods_Edit, editGoods);
+    onTrigger(mainWindow, Cmd::DelGoods, delGoods);
+    onTrigger(mainWindow, Cmd::Addgoods_del, delGoods);
+    onTrigger(mainWindow, Cmd::CancelGoods, CancelGoodsExecute);
+    onTrigger(mainWindow, Cmd::Exp_goods, expGoods);
+    onTrigger(mainWindow, Cmd::Q_goods, printGoods);
+    onTrigger(mainWindow, Cmd::Select_addgoods, selectAddGoods);
 }
 
 } // namespace goods

@@ -71,12 +71,12 @@ TFrm_Goods::TFrm_Goods(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     ui->StatusBar1->addWidget(m_status, 1);
 
     // The record commands are the main window's actions, shared with its menus.
-    const struct { QToolButton *button; const char16_t *action; } bound[] = {
-        {ui->TB_Add, u"AddGoods"},   {ui->TB_Edit, u"EditGoods"},  {ui->TB_Del, u"DelGoods"},
-        {ui->TB_Cancel, u"CancelGoods"}, {ui->TB_Print, u"Q_goods"}, {ui->ToolButton1, u"Exp_goods"},
+    const struct { QToolButton *button; CommandName action; } bound[] = {
+        {ui->TB_Add, Cmd::AddGoods},       {ui->TB_Edit, Cmd::EditGoods}, {ui->TB_Del, Cmd::DelGoods},
+        {ui->TB_Cancel, Cmd::CancelGoods}, {ui->TB_Print, Cmd::Q_goods},  {ui->ToolButton1, Cmd::Exp_goods},
     };
     for (const auto &b : bound) {
-        if (QAction *a = Actions::find(QString::fromUtf16(b.action)))
+        if (QAction *a = Actions::find(b.action))
             b.button->setDefaultAction(a);
         else
             b.button->setEnabled(false);
@@ -93,7 +93,7 @@ TFrm_Goods::TFrm_Goods(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     grid->setDataSet(Frm_Data()->Qry_Goods);
     grid->setReadOnly(true);
     grid->setMultiSelect(true);
-    connect(grid, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(u"EditGoods"_s); });
+    connect(grid, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(Cmd::EditGoods); });
     connect(grid, &DataGrid::sortMarkingChanged, this, [this] { ApplyGridSort(ui->DBGridEh1, Frm_Data()->Qry_Goods); });
 
     connect(ui->TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(); });
@@ -134,14 +134,14 @@ void TFrm_Goods::buildMenus()
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(u"PopupMenu2"_s);
-    const struct { const char16_t *action; const char16_t *entry; const char16_t *caption; } shared[] = {
-        {u"Addgoods_Add", u"N3", u"添加商品"},
-        {u"Addgoods_Edit", u"N13", u"编辑商品"},
-        {u"Addgoods_del", u"N14", u"删除商品"},
+    const struct { CommandName action; const char16_t *entry; const char16_t *caption; } shared[] = {
+        {Cmd::Addgoods_Add, u"N3", u"添加商品"},
+        {Cmd::Addgoods_Edit, u"N13", u"编辑商品"},
+        {Cmd::Addgoods_del, u"N14", u"删除商品"},
     };
     for (const auto &s : shared) {
         // The entry is the main window's action itself, so its right and shortcut apply here too.
-        if (QAction *a = Actions::find(QString::fromUtf16(s.action))) {
+        if (QAction *a = Actions::find(s.action)) {
             PopupMenu2->addAction(a);
             addAction(a);
         }
@@ -221,12 +221,13 @@ void TFrm_Goods::FormShow()
 void TFrm_Goods::applyWindowRights()
 {
     const Session &s = Session::instance();
-    ui->Btn_OK->setEnabled(s.right(12));
-    N6->setEnabled(s.right(14));
-    N11->menuAction()->setEnabled(s.right(15));
-    N11->setEnabled(s.right(15));
-    N8_goods->setEnabled(s.right(62));
-    N2->setEnabled(s.right(63));
+    ui->Btn_OK->setEnabled(s.right(Right::QueryGoods));
+    // The batch change is the members' batch window; it is on only while that command is.
+    N6->setEnabled(s.right(Right::BatchEditGoods) && !Actions::isOff(Cmd::BatchEdit));
+    N11->menuAction()->setEnabled(s.right(Right::ExportGoods));
+    N11->setEnabled(s.right(Right::ExportGoods));
+    N8_goods->setEnabled(s.right(Right::GoodsFields));
+    N2->setEnabled(s.right(Right::GoodsCategories));
 }
 
 void TFrm_Goods::TreeView1DblClick()
@@ -285,7 +286,7 @@ void TFrm_Goods::Btn_OKClick()
     if (ok)
         rebuildColumns();
     setStatus(u" 共有 "_s + QString::number(dm->Qry_Goods->rowCount()) + u" 条记录"_s);
-    ui->Btn_OK->setEnabled(Session::instance().right(12));
+    ui->Btn_OK->setEnabled(Session::instance().right(Right::QueryGoods));
 }
 
 void TFrm_Goods::N1Click() { LoadCategoryTree(ui->TreeView1, u"goods_Category"_s, u"商品分类"_s); }
@@ -303,7 +304,7 @@ void TFrm_Goods::N4Click()
     setStatus(u"当前共有 "_s + QString::number(dm->Qry_Goods->rowCount()) + u" 条记录"_s);
 }
 
-void TFrm_Goods::N6Click() { Actions::trigger(u"BatchEdit"_s); }
+void TFrm_Goods::N6Click() { Actions::trigger(Cmd::BatchEdit); }
 
 void TFrm_Goods::N8_goodsClick()
 {
@@ -392,7 +393,7 @@ bool TFrm_Goods::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key == Qt::Key_Delete && (watched == ui->DBGridEh1->view() || watched == ui->DBGridEh1->view()->viewport())) {
-            Actions::trigger(u"DelGoods"_s);
+            Actions::trigger(Cmd::DelGoods);
             return true;
         }
     }

@@ -1,14 +1,16 @@
 #pragma once
-#include <QList>
-#include <QStringList>
+#include "app/Commands.h"
+#include "app/Rights.h"
 
-// Which of the operator's numbered rights enables which main-window command or
-// menu entry. Positions missing here are group entries of the catalogue or are
-// read by the windows themselves when they are shown.
+#include <QList>
+
+// Which of the operator's rights enables which main-window command or menu
+// entry. Rights missing here are group entries of the catalogue or are read by
+// the windows themselves when they are shown.
 struct GatedCommands
 {
-    int position;
-    QStringList names; // action or menu entry object names
+    Right right;
+    QList<CommandName> names; // commands or menu entries
 };
 
 const QList<GatedCommands> &mainWindowRights();

@@ -1,6 +1,7 @@
 #include "U_Main.h"
 #include "ui_U_Main.h"
 
+#include "PendingCommands.h"
 #include "RightsTable.h"
 #include "app/Actions.h"
 #include "app/AppPaths.h"
@@ -15,7 +16,6 @@
 #include "grid/U_tree.h"
 #include "members/MemberActions.h"
 #include "reports/ReportActions.h"
-
 
 #include <QAction>
 #include <QApplication>
@@ -75,6 +75,12 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     members::installActions(this);
     goods::installActions(this);
     reports::installActions(this);
+    markPendingCommands();
+
+    // What child windows ask of the main window.
+    WindowHostEvents &host = WindowHost::events();
+    connect(&host, &WindowHostEvents::statusTextChanged, m_panel[1], &QLabel::setText);
+    connect(&host, &WindowHostEvents::reminderTimerStopRequested, Timer1, &QTimer::stop);
 
     Session &s = Session::instance();
     connect(&s, &Session::rightsChanged, this, &TFrm_Main::applyRightsToCommands);
@@ -107,11 +113,11 @@ void TFrm_Main::registerAction(QAction *a)
     Actions::add(a);
 }
 
-QAction *TFrm_Main::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut,
+QAction *TFrm_Main::addCommand(CommandName name, const QString &caption, const QKeySequence &shortcut,
                                const QString &icon)
 {
     auto *a = new QAction(caption, this);
-    a->setObjectName(name);
+    a->setObjectName(name.toString());
     a->setShortcut(shortcut);
     a->setIcon(loadIcon(icon));
     a->setIconVisibleInMenu(false);
@@ -119,10 +125,10 @@ QAction *TFrm_Main::addCommand(const QString &name, const QString &caption, cons
     return a;
 }
 
-QAction *TFrm_Main::addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+QAction *TFrm_Main::addEntry(QMenu *menu, CommandName name, const QString &caption, const QKeySequence &shortcut)
 {
     QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
+    a->setObjectName(name.toString());
     a->setShortcut(shortcut);
     registerAction(a);
     return a;
@@ -130,7 +136,7 @@ QAction *TFrm_Main::addEntry(QMenu *menu, const QString &name, const QString &ca
 
 // A menu entry that runs a command: it follows the command's enabled state, so
 // gating the command gates the entry too.
-QAction *TFrm_Main::addLinkedEntry(QMenu *menu, const QString &name, const QString &command, const QString &caption)
+QAction *TFrm_Main::addLinkedEntry(QMenu *menu, CommandName name, CommandName command, const QString &caption)
 {
     QAction *cmd = action(command);
     Q_ASSERT(cmd);
@@ -138,174 +144,180 @@ QAction *TFrm_Main::addLinkedEntry(QMenu *menu, const QString &name, const QStri
     a->setEnabled(cmd->isEnabled());
     connect(cmd, &QAction::enabledChanged, a, &QAction::setEnabled);
     connect(a, &QAction::triggered, cmd, [cmd] { cmd->trigger(); });
+    m_entries.insert(cmd, a);
     return a;
 }
 
-QMenu *TFrm_Main::addSubMenu(QMenu *parent, const QString &name, const QString &caption)
+QMenu *TFrm_Main::addSubMenu(QMenu *parent, CommandName name, const QString &caption)
 {
     QMenu *m = parent->addMenu(caption);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
+    m->setObjectName(name.toString());
+    m->menuAction()->setObjectName(name.toString());
     registerAction(m->menuAction());
     return m;
 }
 
 void TFrm_Main::createCommands()
 {
-    struct Cmd
+    struct Command
     {
-        const char16_t *name;
+        CommandName name;
         const char16_t *caption;
         QKeyCombination key;
         const char16_t *icon;
     };
     const QKeyCombination none{};
     // Commands of the whole program; the windows of each subsystem attach to them by name.
-    const Cmd commands[] = {
-        {u"M_Card", u"会员信息", none, u"Card.png"},
-        {u"AddCard", u"添加会员", Qt::CTRL | Qt::Key_A, nullptr},
-        {u"EditCard", u"编辑会员", Qt::CTRL | Qt::Key_E, nullptr},
-        {u"DelCard", u"删除会员", Qt::CTRL | Qt::Key_D, nullptr},
-        {u"S_Card", u"会员查询", none, u"Search.png"},
-        {u"BatchEdit", u"批量修改会员分类", none, nullptr},
-        {u"M_Awoke", u" 到期提醒 ", none, u"Awoke.png"},
-        {u"ExportEmail", u"导出E-Mail", none, nullptr},
-        {u"ExportMobile", u"导出手机号码", none, nullptr},
-        {u"M_Category", u"会员分组管理", none, nullptr},
-        {u"M_CardType", u"会员卡级别", none, nullptr},
-        {u"AddCardType", u"新增&A", none, nullptr},
-        {u"EditCardType", u"编辑&E", none, nullptr},
-        {u"DelCardType", u"删除&D", none, nullptr},
-        {u"SaveCardType", u"保存&S", none, nullptr},
-        {u"CancelCardType", u"取消&C", none, nullptr},
-        {u"AddCash", u"新增消费", none, nullptr},
-        {u"EditCash", u"编辑消费", none, nullptr},
-        {u"DelCash", u"删除消费", none, nullptr},
-        {u"Card_XF", u"会员续费", none, nullptr},
-        {u"CardPast", u"会员转帐(&Y)", none, nullptr},
-        {u"Card_GS", u"会员卡挂失", none, nullptr},
-        {u"Card_CancalGS", u"取消挂失", none, nullptr},
-        {u"HuanCard", u"会员换卡", none, nullptr},
-        {u"CardPass", u"输入密码", none, nullptr},
-        {u"M_Goods", u"商品资料", none, u"Goods.png"},
-        {u"AddGoods", u"新增&A", none, nullptr},
-        {u"EditGoods", u"编辑&E", none, nullptr},
-        {u"DelGoods", u"删除&D", none, nullptr},
-        {u"CancelGoods", u"取消&C", none, nullptr},
-        {u"Addgoods_Add", u"添加商品", Qt::CTRL | Qt::Key_A, nullptr},
-        {u"Addgoods_Edit", u"编辑商品", Qt::CTRL | Qt::Key_E, nullptr},
-        {u"Addgoods_del", u"删除商品", Qt::CTRL | Qt::Key_D, nullptr},
-        {u"Exp_goods", u"Excel", none, nullptr},
-        {u"Q_goods", u"打印&P", none, nullptr},
-        {u"Select_addgoods", u"新增", none, nullptr},
-        {u"M_DHGoods", u"兑换商品资料", none, nullptr},
-        {u"AddDHGoods", u"新增&A", none, nullptr},
-        {u"EditDHGoods", u"编辑&E", none, nullptr},
-        {u"DelDHGoods", u"删除&D", none, nullptr},
-        {u"SaveDHGoods", u"保存&S", none, nullptr},
-        {u"CancelDHGoods", u"取消&C", none, nullptr},
-        {u"Q_DHGoods", u"打印&P", none, nullptr},
-        {u"Exp_DHGoods", u"Excel", none, nullptr},
-        {u"M_CashPercent", u"消费积分管理", none, nullptr},
-        {u"AddCent", u"添加(&A)", none, nullptr},
-        {u"EditCent", u"编辑(&E)", none, nullptr},
-        {u"DelCent", u"删除(&D)", none, nullptr},
-        {u"SaveCent", u"保存(&S)", none, nullptr},
-        {u"CancelCent", u"取消&C", none, nullptr},
-        {u"M_DHRecord", u"兑换记录", none, u"Exchange.png"},
-        {u"M_Reports", u"统计报表", none, u"Reports.png"},
-        {u"M_ClearData", u"清除数据", none, nullptr},
-        {u"M_Backup", u"数据库备份", none, nullptr},
-        {u"M_FieldShow", u"设置字段显示", none, nullptr},
-        {u"Help", u"帮助文件", none, u"Help.png"},
+    const Command commands[] = {
+        {Cmd::M_Card, u"会员信息", none, u"Card.png"},
+        {Cmd::AddCard, u"添加会员", Qt::CTRL | Qt::Key_A, nullptr},
+        {Cmd::EditCard, u"编辑会员", Qt::CTRL | Qt::Key_E, nullptr},
+        {Cmd::DelCard, u"删除会员", Qt::CTRL | Qt::Key_D, nullptr},
+        {Cmd::S_Card, u"会员查询", none, u"Search.png"},
+        {Cmd::BatchEdit, u"批量修改会员分类", none, nullptr},
+        {Cmd::M_Awoke, u" 到期提醒 ", none, u"Awoke.png"},
+        {Cmd::ExportEmail, u"导出E-Mail", none, nullptr},
+        {Cmd::ExportMobile, u"导出手机号码", none, nullptr},
+        {Cmd::M_Category, u"会员分组管理", none, nullptr},
+        {Cmd::M_CardType, u"会员卡级别", none, nullptr},
+        {Cmd::AddCardType, u"新增&A", none, nullptr},
+        {Cmd::EditCardType, u"编辑&E", none, nullptr},
+        {Cmd::DelCardType, u"删除&D", none, nullptr},
+        {Cmd::SaveCardType, u"保存&S", none, nullptr},
+        {Cmd::CancelCardType, u"取消&C", none, nullptr},
+        {Cmd::AddCash, u"新增消费", none, nullptr},
+        {Cmd::EditCash, u"编辑消费", none, nullptr},
+        {Cmd::DelCash, u"删除消费", none, nullptr},
+        {Cmd::Card_XF, u"会员续费", none, nullptr},
+        {Cmd::CardPast, u"会员转帐(&Y)", none, nullptr},
+        {Cmd::Card_GS, u"会员卡挂失", none, nullptr},
+        {Cmd::Card_CancalGS, u"取消挂失", none, nullptr},
+        {Cmd::HuanCard, u"会员换卡", none, nullptr},
+        {Cmd::CardPass, u"输入密码", none, nullptr},
+        {Cmd::M_Goods, u"商品资料", none, u"Goods.png"},
+        {Cmd::AddGoods, u"新增&A", none, nullptr},
+        {Cmd::EditGoods, u"编辑&E", none, nullptr},
+        {Cmd::DelGoods, u"删除&D", none, nullptr},
+        {Cmd::CancelGoods, u"取消&C", none, nullptr},
+        {Cmd::Addgoods_Add, u"添加商品", Qt::CTRL | Qt::Key_A, nullptr},
+        {Cmd::Addgoods_Edit, u"编辑商品", Qt::CTRL | Qt::Key_E, nullptr},
+        {Cmd::Addgoods_del, u"删除商品", Qt::CTRL | Qt::Key_D, nullptr},
+        {Cmd::Exp_goods, u"Excel", none, nullptr},
+        {Cmd::Q_goods, u"打印&P", none, nullptr},
+        {Cmd::Select_addgoods, u"新增", none, nullptr},
+        {Cmd::M_DHGoods, u"兑换商品资料", none, nullptr},
+        {Cmd::AddDHGoods, u"新增&A", none, nullptr},
+        {Cmd::EditDHGoods, u"编辑&E", none, nullptr},
+        {Cmd::DelDHGoods, u"删除&D", none, nullptr},
+        {Cmd::SaveDHGoods, u"保存&S", none, nullptr},
+        {Cmd::CancelDHGoods, u"取消&C", none, nullptr},
+        {Cmd::Q_DHGoods, u"打印&P", none, nullptr},
+        {Cmd::Exp_DHGoods, u"Excel", none, nullptr},
+        {Cmd::M_CashPercent, u"消费积分管理", none, nullptr},
+        {Cmd::AddCent, u"添加(&A)", none, nullptr},
+        {Cmd::EditCent, u"编辑(&E)", none, nullptr},
+        {Cmd::DelCent, u"删除(&D)", none, nullptr},
+        {Cmd::SaveCent, u"保存(&S)", none, nullptr},
+        {Cmd::CancelCent, u"取消&C", none, nullptr},
+        {Cmd::M_DHRecord, u"兑换记录", none, u"Exchange.png"},
+        {Cmd::M_Reports, u"统计报表", none, u"Reports.png"},
+        {Cmd::M_Statistic, u"交班管理", none, nullptr},
+        {Cmd::M_ClearData, u"清除数据", none, nullptr},
+        {Cmd::M_Backup, u"数据库备份", none, nullptr},
+        {Cmd::M_FieldShow, u"设置字段显示", none, nullptr},
+        {Cmd::Help, u"帮助文件", none, u"Help.png"},
     };
-    for (const Cmd &c : commands)
-        addCommand(QString::fromUtf16(c.name), QString::fromUtf16(c.caption), QKeySequence(c.key),
+    for (const Command &c : commands)
+        addCommand(c.name, QString::fromUtf16(c.caption), QKeySequence(c.key),
                    c.icon ? QString::fromUtf16(c.icon) : QString());
 
     // Tool buttons show the icon text; the reminder's caption keeps its blanks there.
-    action(u"M_Awoke"_s)->setIconText(action(u"M_Awoke"_s)->text());
+    action(Cmd::M_Awoke)->setIconText(action(Cmd::M_Awoke)->text());
 
     // Save and cancel of the maintenance windows only make sense while adding or editing.
-    for (const char16_t *n : {u"SaveCardType", u"CancelCardType", u"CancelGoods", u"SaveDHGoods", u"CancelDHGoods",
-                              u"SaveCent", u"CancelCent"})
-        action(QString::fromUtf16(n))->setEnabled(false);
+    for (CommandName n : {Cmd::SaveCardType, Cmd::CancelCardType, Cmd::CancelGoods, Cmd::SaveDHGoods,
+                          Cmd::CancelDHGoods, Cmd::SaveCent, Cmd::CancelCent})
+        action(n)->setEnabled(false);
 
-    connect(action(u"Help"_s), &QAction::triggered, this, &TFrm_Main::HelpExecute);
-    connect(action(u"M_FieldShow"_s), &QAction::triggered, this, [this] {
+    connect(action(Cmd::Help), &QAction::triggered, this, &TFrm_Main::HelpExecute);
+    connect(action(Cmd::M_FieldShow), &QAction::triggered, this, [this] {
         TFrm_FieldShow dlg(this);
         dlg.ConfigTableName = u"Card"_s;
         dlg.exec();
     });
-    connect(action(u"M_Category"_s), &QAction::triggered, this, [this] {
+    connect(action(Cmd::M_Category), &QAction::triggered, this, [this] {
         TFrm_Tree::open(this, u"Mem_Category"_s, u"会员分组"_s);
     });
+    // The handover ends the shift now; connected before the handover window's
+    // own handler, so that window already sees the end of the shift.
+    connect(action(Cmd::M_Statistic), &QAction::triggered, this,
+            [] { Session::instance().ShiftEnd = QDateTime::currentDateTime(); });
 }
 
 void TFrm_Main::createMenus()
 {
     // 系统设置
     QMenu *m = ui->N1;
-    addEntry(m, u"Sys_User"_s, u"操作员管理"_s);
-    addLinkedEntry(m, u"N_ClearData"_s, u"M_ClearData"_s, u"数据初始化"_s);
+    addEntry(m, Cmd::Sys_User, u"操作员管理"_s);
+    addLinkedEntry(m, Cmd::N_ClearData, Cmd::M_ClearData, u"数据初始化"_s);
     m->addSeparator();
-    connect(addEntry(m, u"Sys_Relogin"_s, u"重新登录"_s), &QAction::triggered, this, &TFrm_Main::Sys_ReloginClick);
-    addEntry(m, u"N52"_s, u"选项设置"_s);
-    connect(addEntry(m, u"N31"_s, u"修改密码"_s), &QAction::triggered, this, &TFrm_Main::N31Click);
-    addEntry(m, u"Sys_Company"_s, u"公司信息"_s);
+    connect(addEntry(m, Cmd::Sys_Relogin, u"重新登录"_s), &QAction::triggered, this, &TFrm_Main::Sys_ReloginClick);
+    addEntry(m, Cmd::N52, u"选项设置"_s);
+    connect(addEntry(m, Cmd::N31, u"修改密码"_s), &QAction::triggered, this, &TFrm_Main::N31Click);
+    addEntry(m, Cmd::Sys_Company, u"公司信息"_s);
     m->addSeparator();
-    QMenu *design = addSubMenu(m, u"N5"_s, u"报表设置"_s);
-    addEntry(design, u"N39"_s, u"  会员基本资料报表设计"_s);
-    addEntry(design, u"N8"_s, u"  信封标签报表设计"_s);
-    addEntry(design, u"N9"_s, u"  会员详细资料打印报表设计  "_s);
-    addEntry(design, u"N40"_s, u"  商品资料报表设计"_s);
-    addEntry(design, u"N56"_s, u"  消费单据设计"_s);
-    addEntry(design, u"N57"_s, u"  储值卡充值单据设计"_s);
-    addEntry(design, u"N58"_s, u"  计次卡充值单据设计"_s);
-    addLinkedEntry(m, u"Sys_Backup"_s, u"M_Backup"_s, u"数据库备份"_s);
-    QMenu *import = addSubMenu(m, u"N21"_s, u"导入数据"_s);
-    addEntry(import, u"Excel1"_s, u"从Excel导入会员数据"_s);
-    addEntry(import, u"Excel2"_s, u"从Excel导入商品数据"_s);
+    QMenu *design = addSubMenu(m, Cmd::N5, u"报表设置"_s);
+    addEntry(design, Cmd::N39, u"  会员基本资料报表设计"_s);
+    addEntry(design, Cmd::N8, u"  信封标签报表设计"_s);
+    addEntry(design, Cmd::N9, u"  会员详细资料打印报表设计  "_s);
+    addEntry(design, Cmd::N40, u"  商品资料报表设计"_s);
+    addEntry(design, Cmd::N56, u"  消费单据设计"_s);
+    addEntry(design, Cmd::N57, u"  储值卡充值单据设计"_s);
+    addEntry(design, Cmd::N58, u"  计次卡充值单据设计"_s);
+    addLinkedEntry(m, Cmd::Sys_Backup, Cmd::M_Backup, u"数据库备份"_s);
+    QMenu *import = addSubMenu(m, Cmd::N21, u"导入数据"_s);
+    addEntry(import, Cmd::Excel1, u"从Excel导入会员数据"_s);
+    addEntry(import, Cmd::Excel2, u"从Excel导入商品数据"_s);
     m->addSeparator();
-    connect(addEntry(m, u"N2"_s, u"退出程序"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+    connect(addEntry(m, Cmd::N2, u"退出程序"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &TFrm_Main::N2Click);
 
     // 数据操作
     m = ui->N24;
-    QMenu *members = addSubMenu(m, u"N28"_s, u"会员信息"_s);
-    members->addActions({action(u"AddCard"_s), action(u"EditCard"_s), action(u"DelCard"_s)});
-    QMenu *bills = addSubMenu(m, u"N48"_s, u"消费记录"_s);
-    bills->addActions({action(u"AddCash"_s), action(u"EditCash"_s), action(u"DelCash"_s)});
+    QMenu *members = addSubMenu(m, Cmd::N28, u"会员信息"_s);
+    members->addActions({action(Cmd::AddCard), action(Cmd::EditCard), action(Cmd::DelCard)});
+    QMenu *bills = addSubMenu(m, Cmd::N48, u"消费记录"_s);
+    bills->addActions({action(Cmd::AddCash), action(Cmd::EditCash), action(Cmd::DelCash)});
     m->addSeparator();
-    addLinkedEntry(m, u"N26"_s, u"M_Goods"_s);
-    addLinkedEntry(m, u"N27"_s, u"M_DHGoods"_s);
+    addLinkedEntry(m, Cmd::N26, Cmd::M_Goods);
+    addLinkedEntry(m, Cmd::N27, Cmd::M_DHGoods);
     m->addSeparator();
-    addLinkedEntry(m, u"N25"_s, u"M_CardType"_s);
-    addLinkedEntry(m, u"N23"_s, u"M_Category"_s);
-    addEntry(m, u"N53"_s, u"民族信息"_s);
-    addEntry(m, u"N54"_s, u"计量单位信息"_s);
-    addLinkedEntry(m, u"N35"_s, u"M_CashPercent"_s);
+    addLinkedEntry(m, Cmd::N25, Cmd::M_CardType);
+    addLinkedEntry(m, Cmd::N23, Cmd::M_Category);
+    addEntry(m, Cmd::N53, u"民族信息"_s);
+    addEntry(m, Cmd::N54, u"计量单位信息"_s);
+    addLinkedEntry(m, Cmd::N35, Cmd::M_CashPercent);
 
     // 统计报表
     m = ui->N3;
-    addEntry(m, u"N_R_Card"_s, u"会员基本资料打印"_s);
-    addEntry(m, u"N_R_Label"_s, u"信封标签打印"_s);
-    addEntry(m, u"N4"_s, u"会员详细资料打印"_s);
+    addEntry(m, Cmd::N_R_Card, u"会员基本资料打印"_s);
+    addEntry(m, Cmd::N_R_Label, u"信封标签打印"_s);
+    addEntry(m, Cmd::N4, u"会员详细资料打印"_s);
     m->addSeparator();
-    addLinkedEntry(m, u"N34"_s, u"M_Reports"_s);
+    addLinkedEntry(m, Cmd::N34, Cmd::M_Reports);
 
     // 实用工具
     m = ui->N15;
-    connect(addEntry(m, u"N16"_s, u"计算器"_s), &QAction::triggered, this, &TFrm_Main::N16Click);
-    connect(addEntry(m, u"N17"_s, u"记事本"_s), &QAction::triggered, this, &TFrm_Main::N17Click);
+    connect(addEntry(m, Cmd::N16, u"计算器"_s), &QAction::triggered, this, &TFrm_Main::N16Click);
+    connect(addEntry(m, Cmd::N17, u"记事本"_s), &QAction::triggered, this, &TFrm_Main::N17Click);
     QAction *sep = m->addSeparator();
-    sep->setObjectName(u"N36"_s);
+    sep->setObjectName(Cmd::N36.toString());
     registerAction(sep);
-    addEntry(m, u"N37"_s, u"数据库升级工具"_s);
+    addEntry(m, Cmd::N37, u"数据库升级工具"_s);
 
     // 帮助文件
     m = ui->N6;
-    QAction *help = addLinkedEntry(m, u"N10"_s, u"Help"_s, u"帮助文件"_s);
+    QAction *help = addLinkedEntry(m, Cmd::N10, Cmd::Help, u"帮助文件"_s);
     help->setShortcut(QKeySequence(Qt::Key_F1));
 
     // The top menus themselves are reachable by name as well.
@@ -317,8 +329,8 @@ void TFrm_Main::createMenus()
     // Shift handover entries live in the drop-down of their tool button.
     auto *shift = new QMenu(this);
     shift->setObjectName(u"PopupMenu_Shift"_s);
-    connect(addEntry(shift, u"N59"_s, u"交班管理"_s), &QAction::triggered, this, &TFrm_Main::N59Click);
-    connect(addEntry(shift, u"N60"_s, u"开始交班"_s), &QAction::triggered, this, &TFrm_Main::N60Click);
+    addLinkedEntry(shift, Cmd::N59, Cmd::M_Statistic);
+    connect(addEntry(shift, Cmd::N60, u"开始交班"_s), &QAction::triggered, this, &TFrm_Main::N60Click);
 }
 
 QToolButton *TFrm_Main::addToolButton(const QString &name, QAction *command, QMenu *dropDown)
@@ -341,26 +353,26 @@ QToolButton *TFrm_Main::addToolButton(const QString &name, QAction *command, QMe
 
 void TFrm_Main::createToolBar()
 {
-    auto dropDown = [this](const QString &name, const QStringList &actions) {
+    auto dropDown = [this](const QString &name, const QList<CommandName> &actions) {
         auto *menu = new QMenu(this);
         menu->setObjectName(name);
-        for (const QString &a : actions)
+        for (CommandName a : actions)
             menu->addAction(action(a));
         return menu;
     };
-    addToolButton(u"ToolButton1"_s, action(u"M_Card"_s),
-                  dropDown(u"PopupMenu_Card"_s, {u"AddCard"_s, u"EditCard"_s, u"DelCard"_s}));
-    addToolButton(u"TB_Add"_s, action(u"M_Goods"_s), dropDown(u"PopupMenu_Goods"_s, {u"M_Goods"_s, u"M_DHGoods"_s}));
+    addToolButton(u"ToolButton1"_s, action(Cmd::M_Card),
+                  dropDown(u"PopupMenu_Card"_s, {Cmd::AddCard, Cmd::EditCard, Cmd::DelCard}));
+    addToolButton(u"TB_Add"_s, action(Cmd::M_Goods), dropDown(u"PopupMenu_Goods"_s, {Cmd::M_Goods, Cmd::M_DHGoods}));
     ui->ToolBar1->addSeparator();
-    addToolButton(u"TB_Search"_s, action(u"S_Card"_s));
-    addToolButton(u"ToolButton5"_s, action(u"M_DHRecord"_s));
+    addToolButton(u"TB_Search"_s, action(Cmd::S_Card));
+    addToolButton(u"ToolButton5"_s, action(Cmd::M_DHRecord));
     QToolButton *shift = addToolButton(u"ToolButton7"_s, nullptr, findChild<QMenu *>(u"PopupMenu_Shift"_s));
     shift->setText(u"交班管理"_s);
     shift->setIcon(loadIcon(u"Shift.png"_s));
-    addToolButton(u"TB_Awoke"_s, action(u"M_Awoke"_s));
-    addToolButton(u"ToolButton6"_s, action(u"M_Reports"_s));
+    addToolButton(u"TB_Awoke"_s, action(Cmd::M_Awoke));
+    addToolButton(u"ToolButton6"_s, action(Cmd::M_Reports));
     ui->ToolBar1->addSeparator();
-    addToolButton(u"TB_Help"_s, action(u"Help"_s));
+    addToolButton(u"TB_Help"_s, action(Cmd::Help));
 }
 
 void TFrm_Main::createStatusBar()
@@ -419,9 +431,41 @@ void TFrm_Main::applyRightsToCommands()
 {
     const Session &s = Session::instance();
     for (const GatedCommands &g : mainWindowRights())
-        for (const QString &name : g.names)
+        for (CommandName name : g.names)
             if (QAction *a = action(name))
-                a->setEnabled(s.right(g.position));
+                a->setEnabled(s.right(g.right));
+    // A command without its window stays off whatever the operator may do.
+    for (CommandName name : pendingCommands())
+        if (QAction *a = action(name))
+            a->setEnabled(false);
+}
+
+bool TFrm_Main::isPending(CommandName name) const
+{
+    if (isPendingCommand(name))
+        return true;
+    QAction *a = action(name);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (it.value() == a && isPendingCommand(CommandName(it.key()->objectName())))
+            return true;
+    return false;
+}
+
+void TFrm_Main::markPendingCommands()
+{
+    for (CommandName name : pendingCommands()) {
+        QAction *a = action(name);
+        Q_ASSERT_X(a, "pendingCommands", "a pending command the main window does not create");
+        if (!a)
+            continue;
+        a->setToolTip(PendingToolTip);
+        for (QAction *entry : m_entries.values(a))
+            entry->setToolTip(PendingToolTip);
+    }
+    // Menus show the tooltip of an entry that is not there yet.
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->setToolTipsVisible(true);
+    applyRightsToCommands();
 }
 
 // ---- timers ----
@@ -434,12 +478,10 @@ void TFrm_Main::showEvent(QShowEvent *e)
     m_firstShown = true;
     LoadTitleAndOptions();
     Timer1->start();
-    action(u"N36"_s)->setVisible(false);
-    action(u"N37"_s)->setVisible(false);
+    action(Cmd::N36)->setVisible(false);
+    action(Cmd::N37)->setVisible(false);
     Timer2->start();
 }
-
-void TFrm_Main::stopReminderTimer() { Timer1->stop(); }
 
 void TFrm_Main::Timer1Timer()
 {
@@ -449,13 +491,13 @@ void TFrm_Main::Timer1Timer()
     // Off before the reminder opens: its modal loop would otherwise see this
     // timer fire again every second and open it once more.
     Timer1->stop();
-    Actions::trigger(u"M_Awoke"_s);
+    Actions::trigger(Cmd::M_Awoke);
 }
 
 void TFrm_Main::Timer2Timer()
 {
     Timer2->stop();
-    Actions::trigger(u"M_Card"_s);
+    Actions::trigger(Cmd::M_Card);
 }
 
 // ---- menu handlers ----
@@ -473,12 +515,6 @@ void TFrm_Main::N31Click()
 {
     TFrm_ChangePass dlg(this);
     dlg.exec();
-}
-
-void TFrm_Main::N59Click()
-{
-    Session::instance().ShiftEnd = QDateTime::currentDateTime();
-    Actions::trigger(u"M_Statistic"_s);
 }
 
 void TFrm_Main::N60Click()

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/Commands.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <memory>
@@ -17,11 +19,9 @@ class QToolButton;
 // QActions named after their command and registered with Actions, so windows
 // and subsystems reach them by name; the operator's rights switch them on and off.
 //
-// For child windows:
-// - the status bar's middle panel is the QLabel "StatusPanel1", reachable as
-//   WindowHost::mainWindow()->findChild<QLabel *>(u"StatusPanel1"_s);
-// - the member list and the reminder window switch the reminder timer off when they
-//   are shown: QMetaObject::invokeMethod(WindowHost::mainWindow(), "stopReminderTimer").
+// Child windows never reach it by name: what they need of it (the text of the
+// status bar's middle panel, switching the reminder timer off) they ask through
+// WindowHost::events(), which the main window listens to.
 class TFrm_Main : public QMainWindow
 {
     Q_OBJECT
@@ -34,15 +34,16 @@ public:
     // Reloads the operator's rights and switches the gated commands.
     void ApplyRights();
 
-    QAction *action(const QString &name) const { return m_actions.value(name.toLower()); }
+    QAction *action(CommandName name) const { return m_actions.value(name.view().toString().toLower()); }
     QMdiArea *mdiArea() const;
+    // A command whose window is not built yet, or a menu entry that runs one.
+    bool isPending(CommandName name) const;
     QTimer *Timer1 = nullptr; // reminder: every second while on
     QTimer *Timer2 = nullptr; // opens the member list once after the first show
 
     // Handlers
     void Sys_ReloginClick();
     void N31Click();
-    void N59Click();
     void N60Click();
     void N2Click();
     void N16Click();
@@ -55,19 +56,16 @@ public:
     static QStringList calculatorPrograms();
     static QStringList notepadPrograms();
 
-public slots:
-    void stopReminderTimer();
-
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut = {},
+    QAction *addCommand(CommandName name, const QString &caption, const QKeySequence &shortcut = {},
                         const QString &icon = {});
-    QAction *addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut = {});
-    QAction *addLinkedEntry(QMenu *menu, const QString &name, const QString &command, const QString &caption = {});
-    QMenu *addSubMenu(QMenu *parent, const QString &name, const QString &caption);
+    QAction *addEntry(QMenu *menu, CommandName name, const QString &caption, const QKeySequence &shortcut = {});
+    QAction *addLinkedEntry(QMenu *menu, CommandName name, CommandName command, const QString &caption = {});
+    QMenu *addSubMenu(QMenu *parent, CommandName name, const QString &caption);
     void registerAction(QAction *a);
     QToolButton *addToolButton(const QString &name, QAction *command, QMenu *dropDown = nullptr);
     void createCommands();
@@ -75,12 +73,14 @@ private:
     void createToolBar();
     void createStatusBar();
     void applyRightsToCommands();
+    void markPendingCommands();
     void updateCaption();
     void startProgram(const QStringList &candidates, const QString &missingText);
     void writeMemberCount();
 
     std::unique_ptr<Ui::TFrm_Main> ui;
-    QHash<QString, QAction *> m_actions; // lower-case name → action
+    QHash<QString, QAction *> m_actions;        // lower-case name → action
+    QMultiHash<QAction *, QAction *> m_entries; // command → menu entries that run it
     QLabel *m_panel[3] = {};
     bool m_firstShown = false;
 };

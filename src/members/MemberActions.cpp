@@ -28,17 +28,27 @@ void refreshMemberList()
         dm->Qry_Card->refresh();
 }
 
-void onCommand(QWidget *mainWindow, const QString &name, std::function<void()> fn)
+void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
 {
     if (QAction *a = Actions::find(name))
         QObject::connect(a, &QAction::triggered, mainWindow, [fn = std::move(fn)] { fn(); });
 }
 
-void onLevelCommand(QWidget *mainWindow, const QString &name, void (TFrm_CardType::*handler)())
+void showCardLevels(QWidget *mainWindow)
 {
-    onCommand(mainWindow, name, [handler] {
+    TFrm_CardType dlg(mainWindow);
+    dlg.exec();
+}
+
+// The level commands work on the open card-level window; without one they open it,
+// so the operator sees where the command applies.
+void onLevelCommand(QWidget *mainWindow, CommandName name, void (TFrm_CardType::*handler)())
+{
+    onCommand(mainWindow, name, [mainWindow, handler] {
         if (TFrm_CardType *w = TFrm_CardType::instance())
             (w->*handler)();
+        else
+            showCardLevels(mainWindow);
     });
 }
 
@@ -118,19 +128,16 @@ void DelCardExecute(QWidget *parent)
 
 void installActions(QWidget *mainWindow)
 {
-    onCommand(mainWindow, u"M_Card"_s, [] { ShowChildForm<TFrm_Card>(); });
-    onCommand(mainWindow, u"AddCard"_s, [mainWindow] { AddCardExecute(mainWindow); });
-    onCommand(mainWindow, u"EditCard"_s, [mainWindow] { EditCardExecute(mainWindow); });
-    onCommand(mainWindow, u"DelCard"_s, [mainWindow] { DelCardExecute(mainWindow); });
-    onCommand(mainWindow, u"M_CardType"_s, [mainWindow] {
-        TFrm_CardType dlg(mainWindow);
-        dlg.exec();
-    });
-    onLevelCommand(mainWindow, u"AddCardType"_s, &TFrm_CardType::AddCardTypeExecute);
-    onLevelCommand(mainWindow, u"EditCardType"_s, &TFrm_CardType::EditCardTypeExecute);
-    onLevelCommand(mainWindow, u"DelCardType"_s, &TFrm_CardType::DelCardTypeExecute);
-    onLevelCommand(mainWindow, u"SaveCardType"_s, &TFrm_CardType::SaveCardTypeExecute);
-    onLevelCommand(mainWindow, u"CancelCardType"_s, &TFrm_CardType::CancelCardTypeExecute);
+    onCommand(mainWindow, Cmd::M_Card, [] { ShowChildForm<TFrm_Card>(); });
+    onCommand(mainWindow, Cmd::AddCard, [mainWindow] { AddCardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::EditCard, [mainWindow] { EditCardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::DelCard, [mainWindow] { DelCardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::M_CardType, [mainWindow] { showCardLevels(mainWindow); });
+    onLevelCommand(mainWindow, Cmd::AddCardType, &TFrm_CardType::AddCardTypeExecute);
+    onLevelCommand(mainWindow, Cmd::EditCardType, &TFrm_CardType::EditCardTypeExecute);
+    onLevelCommand(mainWindow, Cmd::DelCardType, &TFrm_CardType::DelCardTypeExecute);
+    onLevelCommand(mainWindow, Cmd::SaveCardType, &TFrm_CardType::SaveCardTypeExecute);
+    onLevelCommand(mainWindow, Cmd::CancelCardType, &TFrm_CardType::CancelCardTypeExecute);
 }
 
 } // namespace members

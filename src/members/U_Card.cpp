@@ -64,7 +64,7 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     buildMenus();
 
     connect(ui->Btn_OK, &QPushButton::clicked, this, &TFrm_Card::Btn_OKClick);
-    connect(ui->Button1, &QPushButton::clicked, this, [] { Actions::trigger(u"Card_XF"_s); });
+    connect(ui->Button1, &QPushButton::clicked, this, [] { Actions::trigger(Cmd::Card_XF); });
     connect(ui->Btn_huancard, &QPushButton::clicked, this,
             [this] { PopupMenu5->popup(ui->Btn_huancard->mapToGlobal(QPoint(0, ui->Btn_huancard->height()))); });
     // A card reader types the whole number and Enter well within the 100 ms;
@@ -85,14 +85,8 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
             [this](const QPoint &p) { PopupMenu1->popup(ui->DBGridEh1->mapToGlobal(p)); });
     connect(ui->DBGridEh2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu2->popup(ui->DBGridEh2->mapToGlobal(p)); });
-    connect(ui->DBGridEh1, &DataGrid::rowDoubleClicked, this, [] {
-        if (Actions::isEnabled(u"EditCard"_s))
-            Actions::trigger(u"EditCard"_s);
-    });
-    connect(ui->DBGridEh2, &DataGrid::rowDoubleClicked, this, [] {
-        if (Actions::isEnabled(u"EditCash"_s))
-            Actions::trigger(u"EditCash"_s);
-    });
+    connect(ui->DBGridEh1, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(Cmd::EditCard); });
+    connect(ui->DBGridEh2, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(Cmd::EditCash); });
     connect(ui->DBGridEh2->view(), &QAbstractItemView::clicked, this, [this] { ui->DBGridEh4->refreshFooter(); });
     connect(ui->DBGridEh1, &DataGrid::sortMarkingChanged, this,
             [this] { ApplyGridSort(ui->DBGridEh1, Frm_Data()->Qry_Card); });
@@ -100,9 +94,9 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
             [this] { ApplyGridSort(ui->DBGridEh2, Frm_Data()->Qry_CardCash); });
     ui->DBGridEh1->view()->installEventFilter(this);
 
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [] { Actions::trigger(u"AddCash"_s); });
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, [] { Actions::trigger(u"EditCash"_s); });
-    connect(ui->SpeedButton3, &QToolButton::clicked, this, [] { Actions::trigger(u"DelCash"_s); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [] { Actions::trigger(Cmd::AddCash); });
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, [] { Actions::trigger(Cmd::EditCash); });
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, [] { Actions::trigger(Cmd::DelCash); });
 
     if (TFrm_Data *dm = Frm_Data()) {
         ui->DBGridEh1->setDataSet(dm->Qry_Card);
@@ -121,7 +115,7 @@ TFrm_Card::~TFrm_Card() = default;
 
 DataGrid *TFrm_Card::memberGrid() const { return ui->DBGridEh1; }
 
-QAction *TFrm_Card::actionItem(QMenu *menu, const char *itemName, const QString &caption, const QString &actionName)
+QAction *TFrm_Card::actionItem(QMenu *menu, const char *itemName, const QString &caption, CommandName actionName)
 {
     auto *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(itemName));
@@ -140,37 +134,37 @@ void TFrm_Card::buildMenus()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    actionItem(PopupMenu1, "AddCard1", u"添加会员"_s, u"AddCard"_s);
-    actionItem(PopupMenu1, "DelCard1", u"编辑会员"_s, u"EditCard"_s);
-    actionItem(PopupMenu1, "DelCard2", u"删除会员"_s, u"DelCard"_s);
-    actionItem(PopupMenu1, "N6", u"会员查询"_s, u"S_Card"_s);
+    actionItem(PopupMenu1, "AddCard1", u"添加会员"_s, Cmd::AddCard);
+    actionItem(PopupMenu1, "DelCard1", u"编辑会员"_s, Cmd::EditCard);
+    actionItem(PopupMenu1, "DelCard2", u"删除会员"_s, Cmd::DelCard);
+    actionItem(PopupMenu1, "N6", u"会员查询"_s, Cmd::S_Card);
     QAction *n5 = actionItem(PopupMenu1, "N5", u"刷新"_s, {});
     n5->setShortcut(QKeySequence(Qt::Key_F5));
     n5->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(n5); // F5 works without opening the menu
     connect(n5, &QAction::triggered, this, &TFrm_Card::N5Click);
-    actionItem(PopupMenu1, "N20", u"兑换记录"_s, u"M_DHRecord"_s);
+    actionItem(PopupMenu1, "N20", u"兑换记录"_s, Cmd::M_DHRecord);
     PopupMenu1->addSeparator();
     connect(actionItem(PopupMenu1, "N8", u"设置字段显示"_s, {}), &QAction::triggered, this, &TFrm_Card::N8Click);
     connect(actionItem(PopupMenu1, "N13", u"保存表格设置"_s, {}), &QAction::triggered, this, &TFrm_Card::N13Click);
-    actionItem(PopupMenu1, "N10", u"批量修改会员分类"_s, u"BatchEdit"_s);
+    actionItem(PopupMenu1, "N10", u"批量修改会员分类"_s, Cmd::BatchEdit);
     QMenu *n15 = PopupMenu1->addMenu(u"导出数据"_s);
     n15->setObjectName(u"N15"_s);
     n15->menuAction()->setObjectName(u"N15"_s);
-    actionItem(n15, "Email1", u"导出E-Mail"_s, u"ExportEmail"_s);
-    actionItem(n15, "N16", u"导出手机号码"_s, u"ExportMobile"_s);
+    actionItem(n15, "Email1", u"导出E-Mail"_s, Cmd::ExportEmail);
+    actionItem(n15, "N16", u"导出手机号码"_s, Cmd::ExportMobile);
     connect(actionItem(n15, "Excel1", u"导出成Excel文件"_s, {}), &QAction::triggered, this, &TFrm_Card::Excel1Click);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(u"PopupMenu2"_s);
-    actionItem(PopupMenu2, "N2", u"新增消费"_s, u"AddCash"_s);
-    actionItem(PopupMenu2, "N3", u"编辑消费"_s, u"EditCash"_s);
-    actionItem(PopupMenu2, "N4", u"删除消费"_s, u"DelCash"_s);
+    actionItem(PopupMenu2, "N2", u"新增消费"_s, Cmd::AddCash);
+    actionItem(PopupMenu2, "N3", u"编辑消费"_s, Cmd::EditCash);
+    actionItem(PopupMenu2, "N4", u"删除消费"_s, Cmd::DelCash);
 
     PopupMenu4 = new QMenu(this);
     PopupMenu4->setObjectName(u"PopupMenu4"_s);
     connect(actionItem(PopupMenu4, "N18", u"刷新"_s, {}), &QAction::triggered, this, &TFrm_Card::N18Click);
-    actionItem(PopupMenu4, "N19", u"会员分组管理"_s, u"M_Category"_s);
+    actionItem(PopupMenu4, "N19", u"会员分组管理"_s, Cmd::M_Category);
 
     PopupMenu5 = new QMenu(this);
     PopupMenu5->setObjectName(u"PopupMenu5"_s);
@@ -178,15 +172,15 @@ void TFrm_Card::buildMenus()
             &TFrm_Card::MenuItem1Click);
     connect(actionItem(PopupMenu5, "MenuItem2", u"取消挂失"_s, {}), &QAction::triggered, this,
             &TFrm_Card::MenuItem2Click);
-    actionItem(PopupMenu5, "MenuItem3", u"会员换卡"_s, u"HuanCard"_s);
-    actionItem(PopupMenu5, "N25", u"会员转帐"_s, u"CardPast"_s);
+    actionItem(PopupMenu5, "MenuItem3", u"会员换卡"_s, Cmd::HuanCard);
+    actionItem(PopupMenu5, "N25", u"会员转帐"_s, Cmd::CardPast);
 
     // Items that stand for the main window's commands share their enablement.
-    const QList<QPair<QString, QString>> follow = {
-        {u"AddCard1"_s, u"AddCard"_s},   {u"DelCard1"_s, u"EditCard"_s}, {u"DelCard2"_s, u"DelCard"_s},
-        {u"N6"_s, u"S_Card"_s},          {u"N20"_s, u"M_DHRecord"_s},   {u"N2"_s, u"AddCash"_s},
-        {u"N3"_s, u"EditCash"_s},        {u"N4"_s, u"DelCash"_s},       {u"N19"_s, u"M_Category"_s},
-        {u"MenuItem3"_s, u"HuanCard"_s}, {u"N25"_s, u"CardPast"_s},
+    const QList<QPair<QString, CommandName>> follow = {
+        {u"AddCard1"_s, Cmd::AddCard},   {u"DelCard1"_s, Cmd::EditCard}, {u"DelCard2"_s, Cmd::DelCard},
+        {u"N6"_s, Cmd::S_Card},          {u"N20"_s, Cmd::M_DHRecord},   {u"N2"_s, Cmd::AddCash},
+        {u"N3"_s, Cmd::EditCash},        {u"N4"_s, Cmd::DelCash},       {u"N19"_s, Cmd::M_Category},
+        {u"MenuItem3"_s, Cmd::HuanCard}, {u"N25"_s, Cmd::CardPast},
     };
     for (QMenu *menu : {PopupMenu1, PopupMenu2, PopupMenu4, PopupMenu5}) {
         connect(menu, &QMenu::aboutToShow, this, [this, follow] {
@@ -201,19 +195,21 @@ void TFrm_Card::buildMenus()
 void TFrm_Card::applyRights()
 {
     const Session &s = Session::instance();
-    ui->Btn_OK->setEnabled(s.right(5));
-    ui->SpeedButton1->setEnabled(s.right(17));
-    ui->SpeedButton2->setEnabled(s.right(18));
-    ui->SpeedButton3->setEnabled(s.right(19));
-    auto gate = [this](const QString &item, bool on, const QString &action = {}) {
+    // A control that runs a command is on only while that command is.
+    ui->Btn_OK->setEnabled(s.right(Right::QueryMembers));
+    ui->SpeedButton1->setEnabled(s.right(Right::AddBill) && !Actions::isOff(Cmd::AddCash));
+    ui->SpeedButton2->setEnabled(s.right(Right::EditBill) && !Actions::isOff(Cmd::EditCash));
+    ui->SpeedButton3->setEnabled(s.right(Right::DeleteBill) && !Actions::isOff(Cmd::DelCash));
+    ui->Button1->setEnabled(!Actions::isOff(Cmd::Card_XF));
+    auto gate = [this](const QString &item, bool on, CommandName action = {}) {
         if (auto *a = findChild<QAction *>(item))
-            a->setEnabled(on && (action.isEmpty() || !Actions::find(action) || Actions::isEnabled(action)));
+            a->setEnabled(on && !Actions::isOff(action));
     };
-    gate(u"N15"_s, s.right(6));
-    gate(u"N10"_s, s.right(7), u"BatchEdit"_s);
-    gate(u"Email1"_s, s.right(57), u"ExportEmail"_s);
-    gate(u"N16"_s, s.right(58), u"ExportMobile"_s);
-    gate(u"N8"_s, s.right(61));
+    gate(u"N15"_s, s.right(Right::ExportMembers));
+    gate(u"N10"_s, s.right(Right::BatchEditMembers), Cmd::BatchEdit);
+    gate(u"Email1"_s, s.right(Right::ExportContacts), Cmd::ExportEmail);
+    gate(u"N16"_s, s.right(Right::StatisticsAndContacts), Cmd::ExportMobile);
+    gate(u"N8"_s, s.right(Right::MemberFields));
 }
 
 void TFrm_Card::showEvent(QShowEvent *e)
@@ -229,9 +225,7 @@ void TFrm_Card::FormShow()
 {
     m_shown = true;
     setWindowTitle(u"会员信息"_s);
-    if (QWidget *main = WindowHost::mainWindow())
-        if (main->metaObject()->indexOfMethod("stopReminderTimer()") >= 0)
-            QMetaObject::invokeMethod(main, "stopReminderTimer");
+    WindowHost::stopReminderTimer();
     ui->Edit_key->clear();
     Timer1->stop();
     ui->Edit_key->setFocus();
@@ -267,9 +261,7 @@ QString TFrm_Card::statusText() const
 
 void TFrm_Card::ShowStatusText()
 {
-    if (QWidget *main = WindowHost::mainWindow())
-        if (auto *panel = main->findChild<QLabel *>(u"StatusPanel1"_s))
-            panel->setText(statusText());
+    WindowHost::showStatusText(statusText());
 }
 
 void TFrm_Card::RefreshFooters()
@@ -307,7 +299,7 @@ void TFrm_Card::Btn_OKClick()
         openMembers(u"select * from T_Card where "_s + db.likeCI(field, u"?"_s),
                     {members::containsPattern(text)});
     }
-    ui->Btn_OK->setEnabled(Session::instance().right(5));
+    ui->Btn_OK->setEnabled(Session::instance().right(Right::QueryMembers));
 }
 
 void TFrm_Card::Edit_keyKeyPress()
@@ -393,7 +385,7 @@ void TFrm_Card::changeLossState(bool report)
         return;
     }
     if (kind != members::KindDiscount) {
-        Actions::trigger(report ? u"Card_GS"_s : u"Card_CancalGS"_s);
+        Actions::trigger(report ? Cmd::Card_GS : Cmd::Card_CancalGS);
         return;
     }
     const bool yes = Prompt::yesNo(this, u"提示"_s, report ? u"该会员是否要挂失！"_s : u"该会员是否要取消挂失！"_s);
@@ -417,8 +409,7 @@ bool TFrm_Card::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->DBGridEh1->view()) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-            if (Actions::isEnabled(u"DelCard"_s))
-                Actions::trigger(u"DelCard"_s);
+            Actions::trigger(Cmd::DelCard);
             return true;
         }
         if (event->type() == QEvent::KeyRelease)

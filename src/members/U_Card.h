@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Commands.h"
 #include <QWidget>
 #include <memory>
 
@@ -54,7 +55,7 @@ private:
     void applyRights();
     void openMembers(const QString &sql, const QVariantList &args = {});
     void changeLossState(bool report);
-    QAction *actionItem(QMenu *menu, const char *itemName, const QString &caption, const QString &actionName);
+    QAction *actionItem(QMenu *menu, const char *itemName, const QString &caption, CommandName actionName);
 
     std::unique_ptr<Ui::TFrm_Card> ui;
     bool m_shown = false;

@@ -25,12 +25,12 @@ TFrm_CardType::TFrm_CardType(QWidget *parent) : QDialog(parent), ui(std::make_un
     ui->setupUi(this);
     setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
     g_open = this;
-    ui->TB_Add->setDefaultAction(command(u"AddCardType"_s, u"新增&A"_s, &TFrm_CardType::AddCardTypeExecute));
-    ui->TB_Edit->setDefaultAction(command(u"EditCardType"_s, u"编辑&E"_s, &TFrm_CardType::EditCardTypeExecute));
-    ui->TB_Del->setDefaultAction(command(u"DelCardType"_s, u"删除&D"_s, &TFrm_CardType::DelCardTypeExecute));
-    ui->TB_Save->setDefaultAction(command(u"SaveCardType"_s, u"保存&S"_s, &TFrm_CardType::SaveCardTypeExecute));
+    ui->TB_Add->setDefaultAction(command(Cmd::AddCardType, u"新增&A"_s, &TFrm_CardType::AddCardTypeExecute));
+    ui->TB_Edit->setDefaultAction(command(Cmd::EditCardType, u"编辑&E"_s, &TFrm_CardType::EditCardTypeExecute));
+    ui->TB_Del->setDefaultAction(command(Cmd::DelCardType, u"删除&D"_s, &TFrm_CardType::DelCardTypeExecute));
+    ui->TB_Save->setDefaultAction(command(Cmd::SaveCardType, u"保存&S"_s, &TFrm_CardType::SaveCardTypeExecute));
     ui->TB_Cancel->setDefaultAction(
-        command(u"CancelCardType"_s, u"取消&C"_s, &TFrm_CardType::CancelCardTypeExecute));
+        command(Cmd::CancelCardType, u"取消&C"_s, &TFrm_CardType::CancelCardTypeExecute));
     connect(ui->TB_Exit, &QToolButton::clicked, this, &QDialog::reject);
     ui->DBGridEh1->setMultiSelect(true);
     ui->DBGridEh1->setReadOnly(true);
@@ -47,14 +47,14 @@ TFrm_CardType::~TFrm_CardType() = default;
 
 TFrm_CardType *TFrm_CardType::instance() { return g_open.data(); }
 
-QAction *TFrm_CardType::command(const QString &name, const QString &caption, void (TFrm_CardType::*handler)())
+QAction *TFrm_CardType::command(CommandName name, const QString &caption, void (TFrm_CardType::*handler)())
 {
     // The main window's command when there is one (its handler reaches this
     // window through instance()); otherwise a command of the window's own.
     if (QAction *a = Actions::find(name))
         return a;
     auto *a = new QAction(caption, this);
-    a->setObjectName(name);
+    a->setObjectName(name.toString());
     connect(a, &QAction::triggered, this, handler);
     return a;
 }
@@ -62,9 +62,11 @@ QAction *TFrm_CardType::command(const QString &name, const QString &caption, voi
 void TFrm_CardType::setBrowsing(bool browsing, bool byRights)
 {
     const Session &s = Session::instance();
-    ui->TB_Add->defaultAction()->setEnabled(browsing && (!byRights || s.right(4)));
-    ui->TB_Edit->defaultAction()->setEnabled(browsing && (!byRights || s.right(5)));
-    ui->TB_Del->defaultAction()->setEnabled(browsing && (!byRights || s.right(6)));
+    // After a save or a cancel these follow catalogue positions 4, 5 and 6, which are
+    // the member rights delete, query and export: the card levels have no rights of their own.
+    ui->TB_Add->defaultAction()->setEnabled(browsing && (!byRights || s.right(Right::DeleteMember)));
+    ui->TB_Edit->defaultAction()->setEnabled(browsing && (!byRights || s.right(Right::QueryMembers)));
+    ui->TB_Del->defaultAction()->setEnabled(browsing && (!byRights || s.right(Right::ExportMembers)));
     ui->TB_Save->defaultAction()->setEnabled(!browsing);
     ui->TB_Cancel->defaultAction()->setEnabled(!browsing);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Commands.h"
 #include <QDialog>
 #include <memory>
 
@@ -33,7 +34,7 @@ protected:
     void done(int r) override;
 
 private:
-    QAction *command(const QString &name, const QString &caption, void (TFrm_CardType::*handler)());
+    QAction *command(CommandName name, const QString &caption, void (TFrm_CardType::*handler)());
     void setBrowsing(bool browsing, bool byRights);
     void copyCurrentLevel();
 

@@ -16,7 +16,7 @@ namespace reports {
 
 namespace {
 
-void connectEntry(QWidget *mainWindow, const QString &entry, const QString &report, bool design)
+void connectEntry(QWidget *mainWindow, CommandName entry, const QString &report, bool design)
 {
     QAction *a = Actions::find(entry);
     if (!a)
@@ -47,14 +47,14 @@ void installActions(QWidget *mainWindow)
         return Prompt::saveFileName(parent, caption, path, filter);
     });
 
-    const struct { const char16_t *entry; const char16_t *report; bool design; } entries[] = {
-        {u"N_R_Card", u"frx_huiyuan", false}, {u"N_R_Label", u"frx_xinfeng", false}, {u"N4", u"frx_bill", false},
-        {u"N39", u"frx_huiyuan", true},       {u"N8", u"frx_xinfeng", true},         {u"N9", u"frx_bill", true},
-        {u"N40", u"frx_goods", true},         {u"N56", u"frx_yiyong", true},         {u"N57", u"frx_xufei", true},
-        {u"N58", u"frx_JCxufei", true},
+    const struct { CommandName entry; const char16_t *report; bool design; } entries[] = {
+        {Cmd::N_R_Card, u"frx_huiyuan", false}, {Cmd::N_R_Label, u"frx_xinfeng", false}, {Cmd::N4, u"frx_bill", false},
+        {Cmd::N39, u"frx_huiyuan", true},       {Cmd::N8, u"frx_xinfeng", true},         {Cmd::N9, u"frx_bill", true},
+        {Cmd::N40, u"frx_goods", true},         {Cmd::N56, u"frx_yiyong", true},         {Cmd::N57, u"frx_xufei", true},
+        {Cmd::N58, u"frx_JCxufei", true},
     };
     for (const auto &e : entries)
-        connectEntry(mainWindow, QStringView(e.entry).toString(), QStringView(e.report).toString(), e.design);
+        connectEntry(mainWindow, e.entry, QStringView(e.report).toString(), e.design);
 }
 
 } // namespace reports

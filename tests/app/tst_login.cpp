@@ -112,8 +112,8 @@ void TestLogin::loginRules()
         QVERIFY(prompt.messages.isEmpty());
         QCOMPARE(Session::instance().CurrentOperator, u"店长"_s);
         QVERIFY(Session::instance().LoginTime.isValid());
-        QVERIFY(Session::instance().right(2));
-        QVERIFY(!Session::instance().right(17));
+        QVERIFY(Session::instance().rightAt(2));
+        QVERIFY(!Session::instance().rightAt(17));
     } else {
         QCOMPARE(prompt.messages.size(), 1);
         QCOMPARE(prompt.last().caption, u"警告"_s);
@@ -132,7 +132,7 @@ void TestLogin::longNameIsCutAndGetsNoRights()
     QVERIFY(tryLogin(name, QString(), prompt));
     QCOMPARE(Session::instance().CurrentOperator, u"一二三四五六七八九十"_s);
     for (int i = 1; i <= 104; ++i)
-        QVERIFY(!Session::instance().right(i));
+        QVERIFY(!Session::instance().rightAt(i));
 }
 
 void TestLogin::reloginWithFewerRightsRows()
@@ -140,12 +140,12 @@ void TestLogin::reloginWithFewerRightsRows()
     addOperator(u"临时工"_s, QString(), 20);
     ScriptedPrompt prompt;
     QVERIFY(tryLogin(u"Admin"_s, QString(), prompt));
-    QVERIFY(Session::instance().right(104));
+    QVERIFY(Session::instance().rightAt(104));
     QVERIFY(tryLogin(u"临时工"_s, QString(), prompt));
-    QVERIFY(Session::instance().right(20));
-    QVERIFY(!Session::instance().right(17));
-    QVERIFY(!Session::instance().right(21));
-    QVERIFY(!Session::instance().right(104));
+    QVERIFY(Session::instance().rightAt(20));
+    QVERIFY(!Session::instance().rightAt(17));
+    QVERIFY(!Session::instance().rightAt(21));
+    QVERIFY(!Session::instance().rightAt(104));
     // A cancelled login leaves the operator logged in.
     TFrm_Login dlg;
     dlg.FormShow();

@@ -309,7 +309,7 @@ void TestGoods::deleteOnEmptyList()
     auto w = openGoods();
     QVERIFY(tdb.data()->OpenSQL(tdb.data()->Qry_Goods, u"select * from T_Goods where GoodsCode = ?"_s,
                                 SqlArgs{u"none"_s}));
-    QVERIFY(Actions::trigger(u"DelGoods"_s));
+    QVERIFY(Actions::trigger(Cmd::DelGoods));
     QCOMPARE(sp->texts(), QStringList{u"没有删除的记录！"_s});
     // Not reloaded.
     QCOMPARE(tdb.data()->Qry_Goods->rowCount(), 0);
@@ -333,7 +333,7 @@ void TestGoods::deleteSingle()
     QVERIFY(g->moveTo(rowOf(u"G2"_s)));
     selectRows(w.get(), {u"G2"_s});
     sp->answer(yes ? QMessageBox::Yes : QMessageBox::No);
-    QVERIFY(Actions::trigger(action));
+    QVERIFY(Actions::trigger(CommandName(action)));
     QCOMPARE(sp->messages.size(), 1);
     QCOMPARE(sp->messages[0].text, u"确定要删除这条商品记录吗！"_s);
     QCOMPARE(sp->messages[0].caption, u"警告"_s);
@@ -350,7 +350,7 @@ void TestGoods::batchDeleteGoesOnAfterAFailure()
     auto w = openGoods();
     selectRows(w.get(), {u"G1"_s, u"G2"_s, u"G3"_s});
     QCOMPARE(w->grid()->selectedRows().size(), 3);
-    QVERIFY(Actions::trigger(u"DelGoods"_s));
+    QVERIFY(Actions::trigger(Cmd::DelGoods));
     QCOMPARE(sp->texts(), (QStringList{u"确定要删除这批商品记录吗！"_s, u"批量删除商品记录失败,请与软件开发商联系!"_s}));
     QStringList left = tdb.data()->Qry_Goods->isOpen() ? shownCodes() : QStringList();
     QCOMPARE(left, (QStringList{u"G2"_s, u"G4"_s, u"G5"_s}));
@@ -428,7 +428,7 @@ void TestGoods::printListsWhatTheCatalogueShows()
                 if (item.kind == LayoutItem::Text)
                     printed << item.text;
     });
-    const bool ran = Actions::trigger(u"Q_goods"_s);
+    const bool ran = Actions::trigger(Cmd::Q_goods);
     ReportPreview::setTestHook({});
     QVERIFY(ran);
     QVERIFY2(printed.contains(u"橙汁"_s), qPrintable(printed.join(u'|')));
@@ -443,7 +443,7 @@ void TestGoods::autoCodeProposedAndAdvanced()
     QVERIFY(tdb.exec(u"update T_SoftInfo set autogoodscode = 1"_s));
     tdb.data()->Ini.writeString(u"Other"_s, u"goodsCode"_s, u"SP0041"_s);
     auto w = openGoods();
-    const ModalRun run = withEditor([] { Actions::trigger(u"AddGoods"_s); }, [](TFrm_Addgoods *d) {
+    const ModalRun run = withEditor([] { Actions::trigger(Cmd::AddGoods); }, [](TFrm_Addgoods *d) {
         QCOMPARE(d->windowTitle(), u"新增商品信息"_s);
         QVERIFY(d->findChild<QCheckBox *>(u"cb_Auto"_s)->isChecked());
         QCOMPARE(d->findChild<QLineEdit *>(u"Edit_Code"_s)->text(), u"SP0041"_s);
@@ -463,7 +463,7 @@ void TestGoods::autoCodeProposedAndAdvanced()
     QVERIFY(rowOf(u"SP0041"_s) >= 0);
 
     // The next editor proposes the advanced code.
-    const ModalRun again = withEditor([] { Actions::trigger(u"Addgoods_Add"_s); }, [](TFrm_Addgoods *d) {
+    const ModalRun again = withEditor([] { Actions::trigger(Cmd::Addgoods_Add); }, [](TFrm_Addgoods *d) {
         QCOMPARE(d->findChild<QLineEdit *>(u"Edit_Code"_s)->text(), u"SP0042"_s);
         d->reject();
     });
@@ -586,7 +586,7 @@ void TestGoods::refusals()
     QFETCH(QString, message);
     auto w = openGoods();
     QVERIFY(tdb.data()->Qry_Goods->moveTo(rowOf(u"G1"_s)));
-    const ModalRun run = withEditor([&] { Actions::trigger(addMode ? u"AddGoods"_s : u"EditGoods"_s); },
+    const ModalRun run = withEditor([&] { Actions::trigger(addMode ? Cmd::AddGoods : Cmd::EditGoods); },
                                     [&](TFrm_Addgoods *d) {
         d->findChild<QLineEdit *>(u"Edit_Name"_s)->setText(name);
         d->findChild<QLineEdit *>(u"Edit_Code"_s)->setText(code);
@@ -611,7 +611,7 @@ void TestGoods::codeChangeCarriedToBillLines()
                          {c, u"x"_s, u"XF-2026-01-01-0001"_s}));
     auto w = openGoods();
     QVERIFY(tdb.data()->Qry_Goods->moveTo(rowOf(u"G1"_s)));
-    const ModalRun run = withEditor([] { Actions::trigger(u"EditGoods"_s); }, [](TFrm_Addgoods *d) {
+    const ModalRun run = withEditor([] { Actions::trigger(Cmd::EditGoods); }, [](TFrm_Addgoods *d) {
         QCOMPARE(d->windowTitle(), u"编辑商品信息"_s);
         QCOMPARE(d->OldCode, u"G1"_s);
         QCOMPARE(d->findChild<QLineEdit *>(u"combo_type"_s)->text(), u"饮料"_s);
@@ -634,7 +634,7 @@ void TestGoods::failedCarryKeepsOldCode()
     refuse(u"refuse_line_update"_s, u"UPDATE"_s, u"T_CardCashDetail"_s, u"1 = 1"_s);
     auto w = openGoods();
     QVERIFY(tdb.data()->Qry_Goods->moveTo(rowOf(u"G1"_s)));
-    const ModalRun run = withEditor([] { Actions::trigger(u"EditGoods"_s); }, [](TFrm_Addgoods *d) {
+    const ModalRun run = withEditor([] { Actions::trigger(Cmd::EditGoods); }, [](TFrm_Addgoods *d) {
         d->findChild<QLineEdit *>(u"Edit_Code"_s)->setText(u"W01"_s);
         d->findChild<QLineEdit *>(u"Edit_Name"_s)->setText(u"改名"_s);
         QTest::mouseClick(d->findChild<QPushButton *>(u"Btn_OK"_s), Qt::LeftButton);
@@ -657,7 +657,7 @@ void TestGoods::editWithoutCodeChangeLeavesBillLines()
     refuse(u"refuse_line_update"_s, u"UPDATE"_s, u"T_CardCashDetail"_s, u"1 = 1"_s);
     auto w = openGoods();
     QVERIFY(tdb.data()->Qry_Goods->moveTo(rowOf(u"G2"_s)));
-    const ModalRun run = withEditor([] { Actions::trigger(u"Addgoods_Edit"_s); }, [](TFrm_Addgoods *d) {
+    const ModalRun run = withEditor([] { Actions::trigger(Cmd::Addgoods_Edit); }, [](TFrm_Addgoods *d) {
         d->findChild<QLineEdit *>(u"Edit_Name"_s)->setText(u"鲜橙汁"_s);
         d->findChild<QComboBox *>(u"Combo_Units"_s)->setCurrentText(u"瓶"_s);
         QTest::mouseClick(d->findChild<QPushButton *>(u"Btn_OK"_s), Qt::LeftButton);

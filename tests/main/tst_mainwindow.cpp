@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "app/U_Login.h"
 #include "app/WindowHost.h"
+#include "main/PendingCommands.h"
 #include "main/U_Main.h"
 
 #include <QAction>
@@ -10,16 +11,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 // The main window on a real database: commands switched by the operator's
-// numbered rights, caption, timers, shift handover and the count written on close.
+// numbered rights, commands still without a window, every other command doing
+// something, caption, timers, shift handover and the count written on close.
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,12 @@ private slots:
     void captionsAndShortcuts();
     void rightGatesItsCommands_data();
     void rightGatesItsCommands();
+    void rightNamesFollowTheCatalogue_data();
+    void rightNamesFollowTheCatalogue();
+    void everyNamedCommandIsRegistered();
+    void unknownCommandIsReported();
+    void pendingCommandsAreOffWithTheirReason();
+    void everyCommandOpensAWindowOrAsks();
     void operatorWithoutRowsGetsNoGatedCommand();
     void fewerRowsLeaveLaterPositionsOff();
     void captionIsTitlePlusVersion();
@@ -44,6 +56,7 @@ private:
     // An operator with `rows` rights rows in catalogue order, all granted except `refused`.
     void addOperator(const QString &name, int rows, int refused = 0);
     void logIn(const QString &name);
+    static QStringList names(std::span<const CommandName> list);
     static const QList<QPair<int, QStringList>> &gated();
     // Closes any modal window that a command opens, so a test never waits on one.
     std::unique_ptr<QTimer> closeModals(bool *opened);
@@ -116,6 +129,14 @@ std::unique_ptr<QTimer> TestMainWindow::closeModals(bool *opened)
 
 void TestMainWindow::logIn(const QString &name) { QVERIFY(Session::instance().logIn(tdb.db(), name)); }
 
+QStringList TestMainWindow::names(std::span<const CommandName> list)
+{
+    QStringList out;
+    for (CommandName n : list)
+        out << n.toString();
+    return out;
+}
+
 void TestMainWindow::captionsAndShortcuts_data()
 {
     QTest::addColumn<QString>("name");
@@ -138,7 +159,7 @@ void TestMainWindow::captionsAndShortcuts()
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, shortcut);
-    QAction *a = Actions::find(name);
+    QAction *a = Actions::find(CommandName(name));
     QVERIFY2(a, qPrintable(name));
     QCOMPARE(a->objectName(), name);
     QCOMPARE(a->text(), caption);
@@ -163,26 +184,172 @@ void TestMainWindow::rightGatesItsCommands()
     logIn(u"店员"_s);
     for (const auto &[p, ns] : gated())
         for (const QString &n : ns) {
-            QVERIFY2(Actions::find(n), qPrintable(n));
-            QVERIFY2(Actions::isEnabled(n) == (p != position), qPrintable(n));
+            QVERIFY2(Actions::find(CommandName(n)), qPrintable(n));
+            QVERIFY2(Actions::isEnabled(CommandName(n)) == (p != position && !w->isPending(CommandName(n))),
+                     qPrintable(n));
         }
     for (const QString &n : names)
-        QVERIFY(!Actions::trigger(n));
+        QVERIFY(!Actions::trigger(CommandName(n)));
+}
+
+void TestMainWindow::rightNamesFollowTheCatalogue_data()
+{
+    // Catalogue code of each named right: the n-th code in order is right n.
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("code");
+    const QList<QPair<Right, const char16_t *>> rows = {
+        {Right::AddMember, u"0101"},           {Right::QueryMembers, u"0104"},
+        {Right::BatchEditMembers, u"0106"},    {Right::AddGoods, u"0201"},
+        {Right::ExportGoods, u"0207"},         {Right::AddBill, u"0301"},
+        {Right::PrintBill, u"0304"},           {Right::AddExchangeGoods, u"0401"},
+        {Right::ExportExchangeGoods, u"0405"}, {Right::AddExchange, u"0501"},
+        {Right::DeleteExchange, u"0502"},      {Right::PrintMemberList, u"0601"},
+        {Right::PrintMemberDetails, u"0603"},  {Right::DesignMemberListReport, u"0701"},
+        {Right::DesignBillReport, u"0705"},    {Right::ManageOperators, u"0801"},
+        {Right::BackupDatabase, u"0804"},      {Right::CardLevels, u"0901"},
+        {Right::PointsRatios, u"0905"},        {Right::ImportData, u"10"},
+        {Right::ImportGoods, u"1002"},         {Right::PrintReminders, u"1102"},
+        {Right::StatisticsAndContacts, u"1104"}, {Right::PrintStatistics, u"1106"},
+        {Right::GoodsCategories, u"1109"},     {Right::BillWithoutCard, u"1110"},
+    };
+    for (const auto &[right, code] : rows)
+        QTest::addRow("%d", int(right)) << int(right) << QString::fromUtf16(code);
+}
+
+void TestMainWindow::rightNamesFollowTheCatalogue()
+{
+    QFETCH(int, position);
+    QFETCH(QString, code);
+    QSqlQuery q;
+    QVERIFY(tdb.db().query(q, u"SELECT Code FROM T_System ORDER BY Code"_s));
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString();
+    QCOMPARE(codes.size(), Session::RightCount);
+    QCOMPARE(codes.value(position - 1), code);
+}
+
+void TestMainWindow::everyNamedCommandIsRegistered()
+{
+    for (std::span<const CommandName> list : {Cmd::commands(), Cmd::menuEntries()})
+        for (CommandName n : list) {
+            QAction *a = Actions::find(n);
+            QVERIFY2(a, qPrintable(n.toString()));
+            QCOMPARE(a->objectName(), n.toString());
+        }
+    // A pending entry names a command, so it goes when that command's window lands.
+    for (CommandName n : pendingCommands())
+        QVERIFY2(names(Cmd::commands()).contains(n.toString()) || names(Cmd::menuEntries()).contains(n.toString()),
+                 qPrintable(n.toString()));
+}
+
+void TestMainWindow::unknownCommandIsReported()
+{
+    QTest::ignoreMessage(QtWarningMsg, "Actions: no command named \"NoSuchCommand\" is registered");
+    QVERIFY(!Actions::trigger(CommandName(u"NoSuchCommand")));
+}
+
+void TestMainWindow::pendingCommandsAreOffWithTheirReason()
+{
+    logIn(u"Admin"_s); // every right
+    QVERIFY(Session::instance().right(Right::AddBill));
+    for (std::span<const CommandName> list : {Cmd::commands(), Cmd::menuEntries()})
+        for (CommandName n : list) {
+            QAction *a = Actions::find(n);
+            if (w->isPending(n)) {
+                QVERIFY2(!a->isEnabled(), qPrintable(n.toString()));
+                QCOMPARE(a->toolTip(), u"尚未提供"_s);
+            } else {
+                QVERIFY2(a->toolTip() != u"尚未提供"_s, qPrintable(n.toString()));
+            }
+        }
+    // Menu entries that run a command go with it.
+    QCOMPARE(w->isPending(Cmd::N59), isPendingCommand(Cmd::M_Statistic));
+    QCOMPARE(w->isPending(Cmd::N34), isPendingCommand(Cmd::M_Reports));
+    QVERIFY(w->findChild<QMenu *>(u"N24"_s)->toolTipsVisible());
+}
+
+// As Admin on a fresh database, every command the operator can reach and that is
+// on either opens a window (a modal dialog, closed here at once, or a child
+// window) or asks something. Nothing is allowed to do nothing.
+void TestMainWindow::everyCommandOpensAWindowOrAsks()
+{
+    // No calculator or editor may start: with an empty PATH those entries say they are missing.
+    QTemporaryDir emptyBin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toLocal8Bit());
+    auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    QTest::failOnWarning(QRegularExpression(u"no command named"_s));
+
+    {
+        TFrm_Login dlg;
+        dlg.FormShow();
+        auto *combo = dlg.findChild<QComboBox *>(u"Combo_User"_s);
+        combo->setCurrentIndex(combo->findText(u"Admin"_s));
+        dlg.findChild<QLineEdit *>(u"Edit_Pass"_s)->clear();
+        dlg.findChild<QPushButton *>(u"Btn_ok"_s)->click();
+        QVERIFY(dlg.loginSucceeded());
+    }
+    w->show();
+    QMdiArea *area = w->mdiArea();
+    QTRY_VERIFY(!area->subWindowList().isEmpty()); // the member list opens by itself
+
+    ScriptedPrompt sp;
+    QStringList modals;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&modals] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            modals << QString::fromLatin1(m->metaObject()->className());
+            if (auto *d = qobject_cast<QDialog *>(m))
+                d->reject();
+            else
+                m->close();
+        }
+    });
+    closer.start(20);
+
+    QStringList silent;
+    QStringList tried;
+    for (std::span<const CommandName> list : {Cmd::commands(), Cmd::menuEntries()})
+        for (CommandName n : list) {
+            QAction *a = Actions::find(n);
+            QVERIFY(a);
+            if (!a->isEnabled() || !a->isVisible() || a->isSeparator() || a->menu())
+                continue;
+            QVERIFY2(!isPendingCommand(n), qPrintable(n.toString()));
+            if (n == Cmd::N2)
+                continue; // closes the program: closingWritesMemberCount
+            WindowHost::closeAllChildren();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(area->subWindowList().isEmpty());
+            sp.clear();
+            modals.clear();
+            QVERIFY2(Actions::trigger(n), qPrintable(n.toString()));
+            QTest::qWait(60); // a modal opened from a queued call still gets seen
+            const bool opened = !modals.isEmpty() || !area->subWindowList().isEmpty();
+            if (!opened && sp.messages.isEmpty())
+                silent << n.toString();
+            tried << n.toString();
+        }
+    QVERIFY2(silent.isEmpty(), qPrintable(u"silent: "_s + silent.join(u", "_s)));
+    // The commands that work today are among them.
+    for (CommandName n : {Cmd::M_Card, Cmd::AddCard, Cmd::M_Goods, Cmd::M_CardType, Cmd::N_R_Card, Cmd::N60, Cmd::Help})
+        QVERIFY2(tried.contains(n.toString()), qPrintable(n.toString()));
 }
 
 void TestMainWindow::operatorWithoutRowsGetsNoGatedCommand()
 {
     addOperator(u"店员"_s, 104);
     logIn(u"店员"_s);
-    QVERIFY(Actions::isEnabled(u"AddCash"_s));
+    QVERIFY(Actions::isEnabled(Cmd::AddCard));
     // The next login has no rights rows at all: nothing gated stays on.
     QVERIFY(tdb.exec(u"INSERT INTO Admin (UserName, Password, PartName, IsUser) VALUES ('新人', '', '普通用户', 1)"_s));
     logIn(u"新人"_s);
     for (const auto &[p, ns] : gated())
         for (const QString &n : ns)
-            QVERIFY2(!Actions::isEnabled(n), qPrintable(n));
+            QVERIFY2(!Actions::isEnabled(CommandName(n)), qPrintable(n));
     for (const QString &n : alwaysOn)
-        QVERIFY2(Actions::isEnabled(n), qPrintable(n));
+        QVERIFY2(Actions::isEnabled(CommandName(n)) != w->isPending(CommandName(n)), qPrintable(n));
     QCOMPARE(w->findChild<QLabel *>(u"StatusPanel0"_s)->text(), u" 当前操作员: 新人"_s);
 }
 
@@ -192,7 +359,8 @@ void TestMainWindow::fewerRowsLeaveLaterPositionsOff()
     logIn(u"临时工"_s);
     for (const auto &[p, ns] : gated())
         for (const QString &n : ns)
-            QVERIFY2(Actions::isEnabled(n) == (p <= 20), qPrintable(n));
+            QVERIFY2(Actions::isEnabled(CommandName(n)) == (p <= 20 && !w->isPending(CommandName(n))),
+                     qPrintable(n));
 }
 
 void TestMainWindow::captionIsTitlePlusVersion()
@@ -203,8 +371,8 @@ void TestMainWindow::captionIsTitlePlusVersion()
     QCOMPARE(QGuiApplication::applicationDisplayName(), u"美发会员"_s);
     QCOMPARE(w->findChild<QLabel *>(u"StatusPanel2"_s)->text(), QCoreApplication::applicationFilePath());
     QVERIFY(w->findChild<QLabel *>(u"StatusPanel1"_s));
-    QVERIFY(!Actions::find(u"N37"_s)->isVisible());
-    QVERIFY(!Actions::find(u"N36"_s)->isVisible());
+    QVERIFY(!Actions::find(Cmd::N37)->isVisible());
+    QVERIFY(!Actions::find(Cmd::N36)->isVisible());
 }
 
 void TestMainWindow::closingWritesMemberCount()
@@ -215,7 +383,7 @@ void TestMainWindow::closingWritesMemberCount()
     const int count = tdb.scalar(u"SELECT COUNT(*) FROM T_Card"_s).toInt();
     QVERIFY(count >= 3);
     w->show();
-    Actions::find(u"N2"_s)->trigger();
+    Actions::find(Cmd::N2)->trigger();
     QVERIFY(!w->isVisible());
     IniFile ini(tdb.data()->Ini.path());
     QCOMPARE(ini.readInteger(u"Config"_s, u"Max"_s, -1), count);
@@ -230,7 +398,7 @@ void TestMainWindow::handoverNoDoesNothing()
     auto guard = closeModals(&modalOpened);
     ScriptedPrompt sp;
     sp.answer(QMessageBox::No);
-    Actions::find(u"N60"_s)->trigger();
+    Actions::find(Cmd::N60)->trigger();
     QCOMPARE(sp.messages.size(), 1);
     QCOMPARE(sp.last().caption, u"警告"_s);
     QCOMPARE(sp.last().text, u"你确认交班吗?"_s);
@@ -243,15 +411,17 @@ void TestMainWindow::handoverNoDoesNothing()
 void TestMainWindow::timer2OpensMemberListOnce()
 {
     int opened = 0;
-    connect(Actions::find(u"M_Card"_s), &QAction::triggered, this, [&] { ++opened; });
+    connect(Actions::find(Cmd::M_Card), &QAction::triggered, this, [&] { ++opened; });
     w->show();
     QTRY_COMPARE(opened, 1);
     QTest::qWait(500);
     QCOMPARE(opened, 1);
-    // The member list switches the reminder off by name, without knowing the main window.
+    // The member list switches the reminder off without knowing the main window.
     w->Timer1->start();
-    QVERIFY(QMetaObject::invokeMethod(WindowHost::mainWindow(), "stopReminderTimer"));
+    WindowHost::stopReminderTimer();
     QVERIFY(!w->Timer1->isActive());
+    WindowHost::showStatusText(u" 共有 3 条记录"_s);
+    QCOMPARE(w->findChild<QLabel *>(u"StatusPanel1"_s)->text(), u" 共有 3 条记录"_s);
 }
 
 void TestMainWindow::reminderTimerOpensReminderAfterLogin()
@@ -260,9 +430,12 @@ void TestMainWindow::reminderTimerOpensReminderAfterLogin()
     int reminders = 0;
     bool modalOpened = false;
     auto guard = closeModals(&modalOpened);
-    connect(Actions::find(u"M_Awoke"_s), &QAction::triggered, this, [&] { ++reminders; });
+    connect(Actions::find(Cmd::M_Awoke), &QAction::triggered, this, [&] { ++reminders; });
     addOperator(u"店员"_s, 104);
     logIn(u"店员"_s);
+    // While the reminder window is not built its command is off; switched on here
+    // (before the first tick) so the timer's part shows.
+    Actions::find(Cmd::M_Awoke)->setEnabled(true);
     QTRY_COMPARE_WITH_TIMEOUT(reminders, 1, 3000);
     QTest::qWait(1500);
     QCOMPARE(reminders, 1);

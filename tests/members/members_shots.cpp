@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     auto *area = new QMdiArea(&main);
     main.setCentralWidget(area);
     auto *panel = new QLabel(&main);
-    panel->setObjectName(u"StatusPanel1"_s);
+    QObject::connect(&WindowHost::events(), &WindowHostEvents::statusTextChanged, panel, &QLabel::setText);
     main.statusBar()->addWidget(new QLabel(u" 当前操作员: Admin"_s), 0);
     main.statusBar()->addWidget(panel, 1);
     WindowHost::setMdiArea(area);

@@ -97,7 +97,7 @@ void TestMembers::init()
     auto *area = new QMdiArea(main.get());
     main->setCentralWidget(area);
     status = new QLabel(main.get());
-    status->setObjectName(u"StatusPanel1"_s);
+    connect(&WindowHost::events(), &WindowHostEvents::statusTextChanged, status, &QLabel::setText);
     WindowHost::setMdiArea(area);
     WindowHost::setMainWindow(main.get());
     Actions::clear();
@@ -370,7 +370,7 @@ void TestMembers::deleteCascades()
     for (int r : selected)
         view->selectionModel()->select(view->model()->index(r, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QVERIFY(Actions::trigger(u"DelCard"_s));
+    QVERIFY(Actions::trigger(Cmd::DelCard));
     QCOMPARE(sp.texts(), QStringList{question});
     for (int i = 0; i < 5; ++i) {
         const bool gone = selected.contains(i);
@@ -392,13 +392,13 @@ void TestMembers::delCardWithoutListIsHarmless()
     addMember(u"Z01"_s, u"某"_s);
     ScriptedPrompt sp;
     // Nothing loaded and no list: told there is nothing to delete.
-    QVERIFY(Actions::trigger(u"DelCard"_s));
+    QVERIFY(Actions::trigger(Cmd::DelCard));
     QCOMPARE(sp.texts(), QStringList{u"没有删除的记录！"_s});
     QCOMPARE(count(u"select count(*) from T_Card"_s), qint64(1));
     // Members loaded but the list closed: the list opens, nothing is deleted.
     sp.clear();
     tdb.data()->OpenSQL(tdb.data()->Qry_Card, u"select * from T_Card"_s);
-    QVERIFY(Actions::trigger(u"DelCard"_s));
+    QVERIFY(Actions::trigger(Cmd::DelCard));
     QVERIFY(sp.messages.isEmpty());
     QVERIFY(FindChildForm<TFrm_Card>());
     QCOMPARE(count(u"select count(*) from T_Card"_s), qint64(1));
@@ -567,7 +567,7 @@ void TestMembers::lossReportOfDiscountCard()
     QCOMPARE(tdb.scalar(u"select state from T_Card where UserID = ?"_s, {id}).toString(), u"可用"_s);
     // Other kinds go to the card services' loss report.
     bool handedOver = false;
-    connect(Actions::find(u"Card_GS"_s), &QAction::triggered, this, [&] { handedOver = true; });
+    connect(Actions::find(Cmd::Card_GS), &QAction::triggered, this, [&] { handedOver = true; });
     tdb.data()->Qry_Card->locate(u"CardCode"_s, u"L2"_s);
     sp.clear();
     list->MenuItem1Click();
@@ -615,17 +615,17 @@ void TestMembers::cardLevelChecks()
     TFrm_CardType dlg(main.get());
     dlg.FormShow();
     QCOMPARE(child<QLineEdit>(&dlg, u"Edit_Name"_s)->text(), levels[0]);
-    QVERIFY(!Actions::find(u"SaveCardType"_s)->isEnabled());
-    QVERIFY(Actions::trigger(mode == 1 ? u"AddCardType"_s : u"EditCardType"_s));
-    QVERIFY(Actions::find(u"SaveCardType"_s)->isEnabled());
-    QVERIFY(!Actions::find(u"AddCardType"_s)->isEnabled());
+    QVERIFY(!Actions::find(Cmd::SaveCardType)->isEnabled());
+    QVERIFY(Actions::trigger(mode == 1 ? Cmd::AddCardType : Cmd::EditCardType));
+    QVERIFY(Actions::find(Cmd::SaveCardType)->isEnabled());
+    QVERIFY(!Actions::find(Cmd::AddCardType)->isEnabled());
     child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(name);
     child<QLineEdit>(&dlg, u"Edit_Discount"_s)->setText(discount);
     child<QLineEdit>(&dlg, u"Edit_UpgradeMoney"_s)->setText(upgrade);
-    QVERIFY(Actions::trigger(u"SaveCardType"_s));
+    QVERIFY(Actions::trigger(Cmd::SaveCardType));
     if (!message.isEmpty()) {
         QCOMPARE(sp.texts(), QStringList{message});
-        QVERIFY(Actions::find(u"SaveCardType"_s)->isEnabled()); // still editing
+        QVERIFY(Actions::find(Cmd::SaveCardType)->isEnabled()); // still editing
         QCOMPARE(count(u"select count(*) from Dict_CardType"_s), before);
         return;
     }
@@ -638,7 +638,7 @@ void TestMembers::cardLevelChecks()
     if (mode == 1 && upgrade.isEmpty())
         QVERIFY(tdb.scalar(u"select UpgradeMoney from Dict_CardType where CardType = ? and Discount = ?"_s,
                            {name, discount.toDouble()}).isNull());
-    QVERIFY(!Actions::find(u"SaveCardType"_s)->isEnabled());
+    QVERIFY(!Actions::find(Cmd::SaveCardType)->isEnabled());
 }
 
 void TestMembers::cardLevelRightsAfterSave()
@@ -647,16 +647,16 @@ void TestMembers::cardLevelRightsAfterSave()
     Session::instance().setRight(5, false);
     TFrm_CardType dlg(main.get());
     dlg.FormShow();
-    QVERIFY(Actions::find(u"EditCardType"_s)->isEnabled()); // browsing at first
-    Actions::trigger(u"EditCardType"_s);
-    Actions::trigger(u"CancelCardType"_s);
-    QVERIFY(Actions::find(u"AddCardType"_s)->isEnabled());
-    QVERIFY(!Actions::find(u"EditCardType"_s)->isEnabled());
-    QVERIFY(Actions::find(u"DelCardType"_s)->isEnabled());
-    QVERIFY(!Actions::find(u"SaveCardType"_s)->isEnabled());
+    QVERIFY(Actions::find(Cmd::EditCardType)->isEnabled()); // browsing at first
+    Actions::trigger(Cmd::EditCardType);
+    Actions::trigger(Cmd::CancelCardType);
+    QVERIFY(Actions::find(Cmd::AddCardType)->isEnabled());
+    QVERIFY(!Actions::find(Cmd::EditCardType)->isEnabled());
+    QVERIFY(Actions::find(Cmd::DelCardType)->isEnabled());
+    QVERIFY(!Actions::find(Cmd::SaveCardType)->isEnabled());
     // Delete asks, and removes the level.
     const qint64 before = count(u"select count(*) from Dict_CardType"_s);
-    Actions::trigger(u"DelCardType"_s);
+    Actions::trigger(Cmd::DelCardType);
     QCOMPARE(sp.texts(), QStringList{u"您要删除这条记录吗?"_s});
     QCOMPARE(count(u"select count(*) from Dict_CardType"_s), before - 1);
 }

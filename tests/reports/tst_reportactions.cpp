@@ -80,7 +80,7 @@ void TestReportActions::memberListPrintsTheListedMembers()
     TFrm_Data *dm = tdb.data();
     // The member list shows two of them, sorted by card number.
     QVERIFY(dm->OpenSQL(dm->Qry_Card, u"select * from T_Card where CardCode <> 'M002' order by CardCode"_s));
-    QVERIFY(Actions::trigger(u"N_R_Card"_s));
+    QVERIFY(Actions::trigger(Cmd::N_R_Card));
     QCOMPARE(previewed.size(), 1);
     QVERIFY2(text.contains(u"李华"_s) && text.contains(u"王小明"_s), qPrintable(text));
     QVERIFY(!text.contains(u"张伟"_s));
@@ -93,7 +93,7 @@ void TestReportActions::memberSheetFallsBackToTheStandInPhoto()
     QVERIFY(tdb.exec(u"INSERT INTO T_Card (CardCode, MemName, Pic) VALUES ('P1', '赵六', '/no/such/photo.jpg')"_s));
     TFrm_Data *dm = tdb.data();
     QVERIFY(dm->OpenSQL(dm->Qry_Card, u"select * from T_Card"_s));
-    QVERIFY(Actions::trigger(u"N4"_s));
+    QVERIFY(Actions::trigger(Cmd::N4));
     QCOMPARE(previewed.size(), 1);
     QVERIFY(text.contains(u"赵六"_s));
     QVERIFY(dm->report(u"frx_bill"_s)->fallbackPictureCount() >= 1);
