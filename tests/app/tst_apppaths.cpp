@@ -208,7 +208,7 @@ void TestAppPaths::freshHomePrintsMembersAndShowsPictures()
             p->grab().save(shots + u"/fresh-home-member-list-print.png"_s);
         }
     });
-    QAction *print = Actions::find(u"N_R_Card"_s);
+    QAction *print = Actions::find(Cmd::N_R_Card);
     QVERIFY(print && print->isEnabled());
     print->trigger();
     ReportPreview::setTestHook({});

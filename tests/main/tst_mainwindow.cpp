@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +23,17 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+// Stands in for the desktop's browser: the help opens here, not in a real one.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 // The main window on a real database: commands switched by the operator's
 // numbered rights, commands still without a window, every other command doing
@@ -280,6 +292,9 @@ void TestMainWindow::everyCommandOpensAWindowOrAsks()
     qputenv("PATH", emptyBin.path().toLocal8Bit());
     auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
     QTest::failOnWarning(QRegularExpression(u"no command named"_s));
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(u"file"_s, &browser, "open");
+    auto restoreBrowser = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
 
     {
         TFrm_Login dlg;
@@ -324,9 +339,10 @@ void TestMainWindow::everyCommandOpensAWindowOrAsks()
             QVERIFY(area->subWindowList().isEmpty());
             sp.clear();
             modals.clear();
+            browser.urls.clear();
             QVERIFY2(Actions::trigger(n), qPrintable(n.toString()));
             QTest::qWait(60); // a modal opened from a queued call still gets seen
-            const bool opened = !modals.isEmpty() || !area->subWindowList().isEmpty();
+            const bool opened = !modals.isEmpty() || !area->subWindowList().isEmpty() || !browser.urls.isEmpty();
             if (!opened && sp.messages.isEmpty())
                 silent << n.toString();
             tried << n.toString();
