@@ -3,7 +3,7 @@
 
 -- Look-up indexes
 
-CREATE INDEX IX_Card_CardCode ON T_Card (CardCode);
+CREATE UNIQUE INDEX UX_Card_CardCode ON T_Card (CardCode);
 CREATE INDEX IX_Card_Category ON T_Card (Category);
 CREATE INDEX IX_CardCash_UserID ON T_CardCash (UserID);
 CREATE INDEX IX_CardCash_CardCode ON T_CardCash (CardCode);
@@ -12,7 +12,7 @@ CREATE UNIQUE INDEX UX_CardCash_BillCode ON T_CardCash (BillCode);
 CREATE INDEX IX_CardCashDetail_BillCode ON T_CardCashDetail (BillCode);
 CREATE INDEX IX_Money_CardCode ON T_Money (CardCode);
 CREATE INDEX IX_DHRecord_UserID ON T_DHRecord (UserID);
-CREATE INDEX IX_Goods_GoodsCode ON T_Goods (GoodsCode);
+CREATE UNIQUE INDEX UX_Goods_GoodsCode ON T_Goods (GoodsCode);
 CREATE INDEX IX_Goods_GoodsType ON T_Goods (GoodsType);
 CREATE INDEX IX_Admin_UserName ON Admin (UserName);
 CREATE INDEX IX_UserAuthority_UserName ON T_UserAuthority (UserName);
@@ -91,4 +91,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (1);
+INSERT INTO T_SchemaVersion (Version) VALUES (2);

@@ -171,6 +171,8 @@ static int checkLedger()
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    for (const QString &d : std::as_const(data.DuplicateKeys))
+        std::printf("重复编号 %s\n", qPrintable(d));
     for (const auto &m : bad)
         std::printf("卡号 %s: 余额 %s, 流水合计 %s\n", qPrintable(m.cardCode), qPrintable(m.balance.toString(2)),
                     qPrintable(m.journal.toString(2)));

@@ -28,6 +28,7 @@ std::function<bool(const QString &, const QStringList &)> TFrm_Data::launcher =
 TFrm_Data::TFrm_Data(QObject *parent) : QObject(parent)
 {
     g_instance = this;
+    // A data set that edits are written to names its table and key; the others are read-only.
     auto make = [this](const char *name, const QString &table = {}, const QString &key = {}) {
         auto *ds = new DataSet(&ADOConnection1, this);
         ds->setObjectName(QString::fromLatin1(name));
@@ -48,8 +49,8 @@ TFrm_Data::TFrm_Data(QObject *parent) : QObject(parent)
     Qry_CashDetail = make("Qry_CashDetail", u"T_CardCashDetail"_s, u"ID"_s);
     Qry_Goods = make("Qry_Goods", u"T_Goods"_s, u"GoodsID"_s);
     Qry_SelectGoods = make("Qry_SelectGoods", u"T_Goods"_s, u"GoodsID"_s);
-    Qry_CardType = make("Qry_CardType", u"Dict_CardType"_s);
-    Qry_DHGoods = make("Qry_DHGoods", u"T_DHGoods"_s);
+    Qry_CardType = make("Qry_CardType", u"Dict_CardType"_s, u"ID"_s);
+    Qry_DHGoods = make("Qry_DHGoods", u"T_DHGoods"_s, u"ID"_s);
     Qry_DHRecord = make("Qry_DHRecord", u"T_DHRecord"_s, u"DHID"_s);
     Qry_Bill = make("Qry_Bill");
     qry_Money = make("qry_Money", u"T_Money"_s, u"ID"_s);
@@ -115,6 +116,10 @@ bool TFrm_Data::connectWith(const ConnectionSettings &settings, QString *error)
         ADOConnection1.close();
         return false;
     }
+    QString keyError;
+    DuplicateKeys = schema::ensureUniqueKeys(ADOConnection1, &keyError);
+    if (!keyError.isEmpty())
+        qWarning("unique keys: %s", qPrintable(keyError));
     DbConnected = true;
     return true;
 }
@@ -139,6 +144,10 @@ bool TFrm_Data::connectDatabase(const std::function<void(const QString &)> &stat
                      {u"--configure"_s, u"--home"_s, AppPaths::home()});
         return false;
     }
+    if (!DuplicateKeys.isEmpty())
+        Prompt::warning(nullptr, u"警告"_s,
+                        u"以下编号重复，暂时不能设为唯一。请修改其中重复的编号（数据没有删除）：\n"_s
+                            + DuplicateKeys.join(u'\n'));
     OpenSQL(Qry_Custom, u"select * from info"_s);
     loadReports();
     emit connected();

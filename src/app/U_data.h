@@ -32,6 +32,9 @@ public:
     Database ADOConnection1;
     IniFile Ini;
     bool DbConnected = false;
+    // Card numbers or goods codes held twice, which keep their unique key from
+    // being created (schema::ensureUniqueKeys); shown once after connecting.
+    QStringList DuplicateKeys;
 
     DataSet *Qry_Temp;
     DataSet *Qry_Str;

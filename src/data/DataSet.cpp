@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "RowWriter.h"
 #include "core/Format.h"
 
 #include <QDateTime>
@@ -122,16 +123,6 @@ void DataSet::setTable(const QString &table, const QString &keyField)
     m_tableCols.clear();
 }
 
-QString DataSet::table() const
-{
-    if (!m_table.isEmpty())
-        return m_table;
-    static const QRegularExpression re(u"\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"_s,
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(m_sql);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 // ---------------------------------------------------------------- open / close
 
 bool DataSet::open(const QString &sql, const SqlParams &params)
@@ -165,6 +156,7 @@ void DataSet::resetStore()
     m_changed.clear();
     m_editRow = -1;
     m_pendingDeletes.clear();
+    m_originals.clear();
 }
 
 bool DataSet::runOpen(const QString &sql, const SqlParams *named, const SqlArgs *args)
@@ -175,8 +167,6 @@ bool DataSet::runOpen(const QString &sql, const SqlParams *named, const SqlArgs 
     m_state = State::Inactive;
     m_sql = sql;
     m_error.clear();
-    if (m_table.isEmpty())
-        m_tableCols.clear();
 
     // A detail takes its parameters from the master's current row.
     SqlParams filled;
@@ -278,38 +268,29 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
     std::vector<bool> declared(size_t(nc), false);
     for (int c = 0; c < nc; ++c) {
         const char *decl = sqlite3_column_decltype(st, c);
-        m_fields.push_back({QString::fromUtf8(sqlite3_column_name(st, c)), kindFromDecl(decl), false});
+        // Expression columns of views carry no declared type: each value keeps its own.
+        m_fields.push_back({QString::fromUtf8(sqlite3_column_name(st, c)),
+                            decl ? kindFromDecl(decl) : FieldKind::Variant, false});
         declared[size_t(c)] = decl != nullptr;
     }
     m_realFields = nc;
 
     int rc;
-    bool firstRow = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (firstRow) {
-            // Expression columns of views carry no declared type: take the first value's.
-            for (int c = 0; c < nc; ++c) {
-                if (declared[size_t(c)])
-                    continue;
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: m_fields[size_t(c)].kind = FieldKind::Integer; break;
-                case SQLITE_FLOAT: m_fields[size_t(c)].kind = FieldKind::Float; break;
-                default: break;
-                }
-            }
-            firstRow = false;
-        }
         const quint32 base = quint32(m_offs.size());
         makeRoom(m_offs, size_t(nc) + 1, size_t(16) << 20);
         m_offs.push_back(quint32(m_arena.size()));
         for (int c = 0; c < nc; ++c) {
+            const int type = declared[size_t(c)] ? SQLITE_TEXT : sqlite3_column_type(st, c);
             const unsigned char *p = sqlite3_column_text(st, c);
             if (!p) {
                 m_offs.push_back(quint32(m_arena.size()) | NullBit);
                 continue;
             }
             const int n = sqlite3_column_bytes(st, c);
-            makeRoom(m_arena, size_t(n), size_t(64) << 20);
+            makeRoom(m_arena, size_t(n) + 1, size_t(64) << 20);
+            if (!declared[size_t(c)])
+                m_arena.push_back(type == SQLITE_INTEGER ? 'i' : type == SQLITE_FLOAT ? 'f' : 't');
             m_arena.append(reinterpret_cast<const char *>(p), size_t(n));
             m_offs.push_back(quint32(m_arena.size()));
         }
@@ -442,8 +423,26 @@ QVariant DataSet::fromText(int column, const char *data, int len) const
         const qlonglong v = b.toLongLong(&ok);
         if (ok)
             return v;
+        // A fraction stored in an integer column is shown as it is, never cut.
         const double d = b.toDouble(&ok);
-        return ok ? QVariant(qlonglong(d)) : QVariant(QString::fromUtf8(data, len));
+        return ok ? QVariant(d) : QVariant(QString::fromUtf8(data, len));
+    }
+    case FieldKind::Variant: {
+        if (len <= 0)
+            return QString();
+        const QByteArray b = QByteArray::fromRawData(data + 1, len - 1);
+        bool ok = false;
+        if (data[0] == 'i') {
+            const qlonglong v = b.toLongLong(&ok);
+            if (ok)
+                return v;
+        }
+        if (data[0] == 'i' || data[0] == 'f') {
+            const double d = b.toDouble(&ok);
+            if (ok)
+                return d;
+        }
+        return QString::fromUtf8(data + 1, len - 1);
     }
     case FieldKind::Float:
     case FieldKind::Money: {
@@ -461,7 +460,16 @@ QVariant DataSet::fromText(int column, const char *data, int len) const
 
 QByteArray DataSet::toStoredText(int column, const QVariant &v) const
 {
-    Q_UNUSED(column);
+    if (column >= 0 && column < m_realFields && m_fields[size_t(column)].kind == FieldKind::Variant) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+            return 'i' + QByteArray::number(v.toLongLong());
+        case QMetaType::Double: case QMetaType::Float:
+            return 'f' + QByteArray::number(v.toDouble(), 'g', 15);
+        default:
+            return 't' + v.toString().toUtf8();
+        }
+    }
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate().toString(u"yyyy-MM-dd"_s).toUtf8();
@@ -558,7 +566,9 @@ Money DataSet::money(int row, const QString &name) const
     const quint32 end = m_offs[base + quint32(c) + 1];
     if (end & NullBit)
         return {};
-    const quint32 begin = m_offs[base + quint32(c)] & ~NullBit;
+    quint32 begin = m_offs[base + quint32(c)] & ~NullBit;
+    if (m_fields[size_t(c)].kind == FieldKind::Variant && end > begin)
+        ++begin; // the value's own type
     return Money::fromVariant(QString::fromUtf8(m_arena.data() + begin, int(end - begin)));
 }
 
@@ -625,22 +635,20 @@ bool DataSet::moveTo(int row)
 
 bool DataSet::next()
 {
-    if (m_current + 1 >= rowCount()) {
+    if (m_current + 1 >= rowCount() || !moveTo(m_current + 1)) {
         m_eof = true;
         return false;
     }
-    moveTo(m_current + 1);
     m_bof = false;
     return true;
 }
 
 bool DataSet::prior()
 {
-    if (m_current <= 0) {
+    if (m_current <= 0 || !moveTo(m_current - 1)) {
         m_bof = true;
         return false;
     }
-    moveTo(m_current - 1);
     m_eof = false;
     return true;
 }
@@ -721,123 +729,89 @@ quint32 DataSet::storeRow(const QVariantList &values)
 
 bool DataSet::tableColumns(QStringList *cols)
 {
+    if (m_table.isEmpty() || m_key.isEmpty()) {
+        m_error = u"没有指定要写入的表和主键"_s;
+        return false;
+    }
     if (m_tableCols.isEmpty()) {
-        const QString t = table();
-        if (t.isEmpty() || !m_db)
+        if (!m_db)
             return false;
         QSqlQuery q;
-        if (!m_db->query(q, u"SELECT * FROM "_s + t + u" WHERE 1=0"_s, SqlParams{}, &m_error))
+        if (!m_db->query(q, u"SELECT * FROM "_s + m_table + u" WHERE 1=0"_s, SqlParams{}, &m_error))
             return false;
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             m_tableCols << r.fieldName(i);
-        if (m_key.isEmpty()) {
-            // The tables' keys are their identity columns: "ID", else the first "…ID", else the first column.
-            for (const QString &c : std::as_const(m_tableCols))
-                if (c.compare(u"ID"_s, Qt::CaseInsensitive) == 0)
-                    m_key = c;
-            if (m_key.isEmpty() && !m_tableCols.isEmpty()) {
-                for (const QString &c : std::as_const(m_tableCols))
-                    if (c.endsWith(u"id"_s, Qt::CaseInsensitive)) {
-                        m_key = c;
-                        break;
-                    }
-                if (m_key.isEmpty())
-                    m_key = m_tableCols.first();
-            }
-        }
     }
     *cols = m_tableCols;
     return !cols->isEmpty();
 }
 
-namespace {
-bool containsCI(const QStringList &l, const QString &s) { return l.contains(s, Qt::CaseInsensitive); }
-
-bool readReturned(QSqlQuery &q, const DataSet &ds, QVariantList &values, int realFields)
+void DataSet::takeStored(const QVariantMap &stored, QVariantList &values) const
 {
-    if (!q.next())
-        return false;
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i) {
-        const int c = ds.fieldIndex(r.fieldName(i));
-        if (c >= 0 && c < realFields)
-            values[c] = q.value(i);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const int c = fieldIndex(it.key());
+        if (c >= 0 && c < m_realFields)
+            values[c] = it.value();
     }
-    return true;
 }
-} // namespace
 
 bool DataSet::writeInsert(QVariantList &values, QString *error)
 {
     QStringList cols;
     if (!tableColumns(&cols)) {
-        *error = m_error.isEmpty() ? u"无法确定要写入的表"_s : m_error;
+        *error = m_error;
         return false;
     }
-    QStringList names, marks;
-    SqlArgs args;
+    QList<QPair<QString, QVariant>> named;
     for (int c = 0; c < m_realFields; ++c) {
         const QString &n = m_fields[size_t(c)].name;
-        if (!containsCI(cols, n))
+        if (!cols.contains(n, Qt::CaseInsensitive))
             continue;
         const QVariant &v = values[c];
         if (!v.isValid() || (v.isNull() && n.compare(m_key, Qt::CaseInsensitive) == 0))
             continue;
-        names << n;
-        marks << u"?"_s;
-        args << v;
+        named.append({n, v});
     }
-    const QString sql = names.isEmpty()
-        ? QString(u"INSERT INTO "_s + table() + u" DEFAULT VALUES RETURNING *"_s)
-        : QString(u"INSERT INTO "_s + table() + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
-              + u") RETURNING *"_s);
-    QSqlQuery q;
-    if (!m_db->query(q, sql, args, error))
+    QVariantMap stored;
+    if (!rows::insert(*m_db, {m_table, m_key}, named, &stored, error))
         return false;
-    readReturned(q, *this, values, m_realFields);
+    takeStored(stored, values);
     return true;
 }
 
-bool DataSet::writeUpdate(const QVariantList &oldValues, QVariantList &values, const std::vector<bool> &changed,
-                          QString *error)
+bool DataSet::writeUpdate(const QVariantList &oldValues, QVariantList &values, QString *error)
 {
     QStringList cols;
     if (!tableColumns(&cols)) {
-        *error = m_error.isEmpty() ? u"无法确定要写入的表"_s : m_error;
+        *error = m_error;
         return false;
     }
     const int ki = fieldIndex(m_key);
-    if (ki < 0) {
+    if (ki < 0 || ki >= m_realFields) {
         *error = u"无法确定记录的主键"_s;
         return false;
     }
-    QStringList sets;
-    SqlArgs args;
+    // Only what differs from the row as read is written, guarded by what was read.
+    QList<rows::Change> changes;
     for (int c = 0; c < m_realFields; ++c) {
         const QString &n = m_fields[size_t(c)].name;
-        if (!changed[size_t(c)] || !containsCI(cols, n) || c == ki)
+        if (c == ki || !cols.contains(n, Qt::CaseInsensitive) || rows::sameValue(oldValues[c], values[c]))
             continue;
-        sets << n + u" = ?"_s;
-        args << values[c];
+        changes.append({n, oldValues[c], values[c]});
     }
-    if (sets.isEmpty())
+    if (changes.isEmpty())
         return true;
-    args << oldValues[ki];
-    QSqlQuery q;
-    if (!m_db->query(q, u"UPDATE "_s + table() + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + m_key
-                            + u" = ? RETURNING *"_s, args, error))
+    QVariantMap stored;
+    if (!rows::update(*m_db, {m_table, m_key}, oldValues[ki], changes, &stored, error))
         return false;
-    if (!readReturned(q, *this, values, m_realFields)) {
-        *error = u"记录已被其他用户删除或修改"_s;
-        return false;
-    }
+    takeStored(stored, values);
     return true;
 }
 
 bool DataSet::writeDelete(const QVariant &key, QString *error)
 {
-    return m_db->exec(u"DELETE FROM "_s + table() + u" WHERE "_s + m_key + u" = ?"_s, SqlArgs{key}, error);
+    return rows::remove(*m_db, {m_table, m_key}, key, error);
 }
 
 bool DataSet::post()
@@ -862,8 +836,10 @@ bool DataSet::post()
     } else {
         const int row = m_editRow;
         if (!m_cached) {
-            if (!writeUpdate(rowValues(row), values, m_changed, &m_error))
+            if (!writeUpdate(rowValues(row), values, &m_error))
                 return false;
+        } else if (m_rows[size_t(row)].status == Clean) {
+            m_originals[m_rows[size_t(row)].seq] = rowValues(row);
         }
         RowRef &ref = m_rows[size_t(row)];
         ref.base = storeRow(values);
@@ -933,7 +909,12 @@ bool DataSet::applyUpdates()
     QStringList cols;
     if (!tableColumns(&cols))
         return false;
+    // Inside the caller's transaction this is a savepoint: a failure here fails the caller's work too.
     Transaction tx(*m_db);
+    if (!tx.isActive()) {
+        m_error = m_db->lastError();
+        return false;
+    }
     for (const QVariant &key : std::as_const(m_pendingDeletes))
         if (!writeDelete(key, &m_error))
             return false;
@@ -947,8 +928,8 @@ bool DataSet::applyUpdates()
             if (!writeInsert(values, &m_error))
                 return false;
         } else {
-            std::vector<bool> all(size_t(m_realFields), true);
-            if (!writeUpdate(values, values, all, &m_error))
+            const auto original = m_originals.find(ref.seq);
+            if (original != m_originals.end() && !writeUpdate(original->second, values, &m_error))
                 return false;
         }
         stored.emplace_back(r, values);
@@ -960,6 +941,7 @@ bool DataSet::applyUpdates()
     for (auto &[r, values] : stored) {
         m_rows[size_t(r)].base = storeRow(values);
         m_rows[size_t(r)].status = Clean;
+        m_originals.erase(m_rows[size_t(r)].seq);
         emit rowChanged(r);
     }
     m_pendingDeletes.clear();

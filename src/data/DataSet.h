@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A query result with a current row, the way the windows use it: open a
@@ -20,7 +21,9 @@ class DataSet : public QObject
 {
     Q_OBJECT
 public:
-    enum class FieldKind { Text, Integer, Float, Money, Date, DateTime };
+    // Variant: a column without a declared type (a view's expression, sum(...)):
+    // every value is read by its own type, so 200 and then 200.5 both come back exact.
+    enum class FieldKind { Text, Integer, Float, Money, Date, DateTime, Variant };
     enum class State { Inactive, Browse, Insert, Edit };
     using Calculation = std::function<QVariant(const DataSet &, int row)>;
 
@@ -37,10 +40,12 @@ public:
     void setDatabase(Database *db) { m_db = db; }
     Database *database() const { return m_db; }
 
-    // Base table and key column for generated insert, update and delete
-    // statements. Without a table, a "select … from X" statement names it.
-    void setTable(const QString &table, const QString &keyField = {});
-    QString table() const;
+    // Base table and key column that edits are written to. Both are named
+    // explicitly; without them the data set is read-only (nothing is guessed from
+    // the statement). T_Card's balance, uses, points and totals are never written
+    // here: only the card account changes them (rows::isAccountColumn).
+    void setTable(const QString &table, const QString &keyField);
+    QString table() const { return m_table; }
     QString keyField() const { return m_key; }
 
     bool open(const QString &sql, const SqlParams &params = {});
@@ -68,6 +73,9 @@ public:
     bool moveTo(int row);
     bool first() { return moveTo(0); }
     bool last() { return moveTo(rowCount() - 1); }
+    // Moves one row on (back). False at the end, and also when the move fails
+    // (a pending edit that cannot be saved): then eof() (bof()) is true as well, so a
+    // "for (first(); !eof(); next())" walk ends, and lastError() says why.
     bool next();
     bool prior();
     bool eof() const { return m_eof; }
@@ -96,7 +104,10 @@ public:
     void cancel();
     bool remove();
 
-    // Cached updates: posted inserts and edits and removals stay in memory until applyUpdates().
+    // Cached updates: posted inserts and edits and removals stay in memory until
+    // applyUpdates(), which writes them inside the caller's transaction when one is
+    // open (else in one of its own); an edited row writes only the columns that
+    // changed, guarded by the values first read.
     void setCachedUpdates(bool on);
     bool cachedUpdates() const { return m_cached; }
     bool hasPendingUpdates() const;
@@ -150,8 +161,9 @@ private:
     QVariantList rowValues(int row) const;
     bool tableColumns(QStringList *cols);
     bool writeInsert(QVariantList &values, QString *error);
-    bool writeUpdate(const QVariantList &oldValues, QVariantList &values, const std::vector<bool> &changed, QString *error);
+    bool writeUpdate(const QVariantList &oldValues, QVariantList &values, QString *error);
     bool writeDelete(const QVariant &key, QString *error);
+    void takeStored(const QVariantMap &stored, QVariantList &values) const;
     int realFieldCount() const { return m_realFields; }
     void setCurrent(int row, bool force = false);
     void emitScroll();
@@ -190,6 +202,7 @@ private:
 
     bool m_cached = false;
     QVariantList m_pendingDeletes; // keys removed while cached
+    std::unordered_map<quint32, QVariantList> m_originals; // per row seq: values as read, for cached edits
 
     QString m_sortText;
     DataSet *m_master = nullptr;

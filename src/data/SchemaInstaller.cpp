@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +21,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 1; }
+int currentVersion() { return 2; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -122,6 +123,50 @@ bool upgrade(Database &db, QString *error)
             return false;
     }
     return true;
+}
+
+QStringList ensureUniqueKeys(Database &db, QString *error)
+{
+    struct Key { const char16_t *index, *table, *column, *what; };
+    static const Key keys[] = {
+        {u"UX_Card_CardCode", u"T_Card", u"CardCode", u"会员卡号"},
+        {u"UX_Goods_GoodsCode", u"T_Goods", u"GoodsCode", u"商品编码"},
+    };
+    QStringList duplicates;
+    for (const Key &k : keys) {
+        const QString index = QString::fromUtf16(k.index), table = QString::fromUtf16(k.table),
+                      column = QString::fromUtf16(k.column);
+        bool ok = false;
+        const qint64 present =
+            (db.isSQLite() ? db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s,
+                                       SqlArgs{index}, &ok, error)
+                           : db.scalar(u"SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"_s, SqlArgs{index.toLower()},
+                                       &ok, error))
+                .toLongLong();
+        if (!ok)
+            return duplicates;
+        if (present > 0)
+            continue;
+        // Rows are never dropped to make a key: duplicates are reported for the operator to resolve.
+        QSqlQuery q;
+        if (!db.query(q, u"SELECT "_s + column + u", COUNT(*) FROM "_s + table + u" WHERE "_s + column
+                             + u" IS NOT NULL GROUP BY "_s + column + u" HAVING COUNT(*) > 1 ORDER BY "_s + column,
+                      SqlArgs{}, error))
+            return duplicates;
+        QStringList found;
+        while (q.next())
+            found << QString::fromUtf16(k.what) + u' ' + q.value(0).toString() + u" ("_s + q.value(1).toString()
+                         + u" 条)"_s;
+        q.finish();
+        if (!found.isEmpty()) {
+            duplicates += found;
+            continue;
+        }
+        if (!db.exec(u"CREATE UNIQUE INDEX IF NOT EXISTS "_s + index + u" ON "_s + table + u" ("_s + column + u')',
+                     SqlArgs{}, error))
+            return duplicates;
+    }
+    return duplicates;
 }
 
 QStringList describe(Database &db)

@@ -18,6 +18,12 @@ bool install(Database &db, QString *error);
 bool isInstalled(Database &db);
 // Runs the upgrade steps from the stored version to currentVersion(), each in a transaction.
 bool upgrade(Database &db, QString *error);
+// Makes card numbers (T_Card.CardCode) and goods codes (T_Goods.GoodsCode) unique
+// keys, compared as the columns compare (without case). A key whose column
+// already holds duplicates is not created: the duplicates are returned, one text
+// each ("会员卡号 A001 (2 条)"), and nothing is changed or dropped; the next start
+// tries again. Runs at every connection; cheap once the keys exist.
+QStringList ensureUniqueKeys(Database &db, QString *error = nullptr);
 // Lists the tables and views of the open database with their columns in order (names lower-case).
 QStringList describe(Database &db);
 

@@ -76,14 +76,9 @@ void printGoods()
         showGoods();
 }
 
-void selectAddGoods()
-{
-    // The picker adds through the same shared goods query the catalogue shows.
-    TFrm_Data *dm = Frm_Data();
-    if (!dm->OpenSQL(dm->Qry_Goods, u"select * from T_Goods"_s))
-        return;
-    openGoodsEditor(1);
-}
+// The picker's "add goods": the editor saves by key and leaves the catalogue's
+// list (and its filter) as it is.
+void selectAddGoods() { openGoodsEditor(1); }
 } // namespace
 
 void openGoodsEditor(int addMode)

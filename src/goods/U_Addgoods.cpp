@@ -1,10 +1,11 @@
 #include "U_Addgoods.h"
 #include "ui_U_Addgoods.h"
 
-#include "GoodsRules.h"
+#include "ops/GoodsRules.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
+#include "data/RowWriter.h"
 #include "grid/U_tree.h"
 
 #include <QSqlQuery>
@@ -47,8 +48,9 @@ void TFrm_Addgoods::cb_AutoClick()
     TFrm_Data *dm = Frm_Data();
     const bool on = ui->cb_Auto->isChecked();
     // The setting is shared by every workstation and written as soon as it changes.
-    dm->RunSQL(u"update T_SoftInfo set autogoodscode = ?"_s, SqlArgs{on ? 1 : 0});
-    goods::setAutoGoodsCode(on);
+    QString error;
+    if (!goods::saveAutoGoodsCode(dm->ADOConnection1, on, &error))
+        Prompt::databaseError(this, error);
     ui->Edit_Code->setText(on ? dm->Ini.readString(u"Other"_s, u"goodsCode"_s) : QString());
 }
 
@@ -71,10 +73,6 @@ void TFrm_Addgoods::FormShow()
             ui->Combo_Units->addItem(q.value(0).toString());
     ui->Combo_Units->setCurrentIndex(ui->Combo_Units->count() >= 4 ? 3 : -1);
 
-    // Opened from elsewhere than the catalogue, the shared goods query may not be open yet.
-    if (!dm->Qry_Goods->isOpen())
-        dm->OpenSQL(dm->Qry_Goods, u"select * from T_Goods order by GoodsCode"_s);
-
     if (AddMode == 1) {
         setWindowTitle(u"新增商品信息"_s);
         ui->combo_type->clear();
@@ -95,16 +93,22 @@ void TFrm_Addgoods::FormShow()
 
 void TFrm_Addgoods::LoadCurrentRow()
 {
+    // The catalogue's cursor says which item; the item itself is read by its key.
     DataSet *g = Frm_Data()->Qry_Goods;
-    OldCode = g->text(u"GoodsCode"_s);
+    m_goodsId = g->isOpen() && g->currentRow() >= 0 ? g->value(u"GoodsID"_s).toLongLong() : 0;
+    m_asRead = goods::GoodsFields();
+    QString error;
+    if (m_goodsId > 0 && !goods::readGoods(Frm_Data()->ADOConnection1, m_goodsId, &m_asRead, &error))
+        Prompt::warning(this, u"警告"_s, error);
+    OldCode = m_asRead.code;
     ui->Edit_Code->setText(OldCode);
-    ui->Edit_Name->setText(g->text(u"GoodsName"_s));
-    ui->Edit_SalePrice->setText(g->isEmpty() ? QString() : g->money(u"SalePrice"_s).toPlainString());
-    ui->Edit_InPrice->setText(g->isEmpty() ? QString() : g->money(u"InPrice"_s).toPlainString());
-    ui->Edit_Bar->setText(g->text(u"BarCode"_s));
-    ui->Combo_Units->setCurrentText(g->text(u"Units"_s));
-    ui->Edit_Remark->setText(g->text(u"Remark"_s));
-    CategoryCode = g->text(u"GoodsType"_s);
+    ui->Edit_Name->setText(m_asRead.name);
+    ui->Edit_SalePrice->setText(m_asRead.salePrice);
+    ui->Edit_InPrice->setText(m_asRead.inPrice);
+    ui->Edit_Bar->setText(m_asRead.barCode);
+    ui->Combo_Units->setCurrentText(m_asRead.units);
+    ui->Edit_Remark->setText(m_asRead.remark);
+    CategoryCode = m_asRead.type;
     const QVariant name = Frm_Data()->ADOConnection1.scalar(u"select Name from Goods_Category where Code = ?"_s,
                                                             SqlArgs{CategoryCode});
     ui->combo_type->setText(name.toString());
@@ -134,7 +138,6 @@ void TFrm_Addgoods::Btn_OKClick()
 {
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;
-    DataSet *g = dm->Qry_Goods;
 
     if (ui->Edit_Name->text().trimmed().isEmpty()) {
         ask(u"商品名称不能为空!"_s);
@@ -166,7 +169,7 @@ void TFrm_Addgoods::Btn_OKClick()
     if (adding || f.code != OldCode) {
         bool taken = false;
         QString err;
-        const QVariant self = adding ? QVariant() : g->value(u"GoodsID"_s);
+        const QVariant self = adding ? QVariant() : QVariant(m_goodsId);
         if (!goods::goodsCodeTaken(db, f.code, self, &taken, &err)) {
             Prompt::databaseError(this, err);
             return;
@@ -180,14 +183,22 @@ void TFrm_Addgoods::Btn_OKClick()
 
     QString err;
     const bool codeChanged = !adding && f.code != OldCode;
-    if (!goods::saveGoods(g, f, adding, OldCode, &err)) {
-        if (codeChanged) {
+    qint64 savedId = adding ? 0 : m_goodsId;
+    if (!goods::saveGoods(db, adding ? 0 : m_goodsId, f, m_asRead, &savedId, &err)) {
+        if (err == rows::ChangedMeanwhile) {
+            Prompt::warning(this, u"警告"_s, err);
+        } else if (codeChanged) {
             ask(u"保存数据失败"_s);
             accept();
         } else {
             Prompt::databaseError(this, err);
         }
         return;
+    }
+    // The catalogue shows what was stored, on the saved item.
+    if (DataSet *g = dm->Qry_Goods; g->isOpen()) {
+        g->refresh();
+        g->locate(u"GoodsID"_s, savedId);
     }
     if (adding)
         ui->Edit_Code->setText(goods::autoGoodsCode() ? goods::AutoAdd(f.code) : QString());

@@ -1,11 +1,15 @@
 #pragma once
+#include "ops/GoodsRules.h"
+
 #include <QDialog>
 #include <memory>
 
 namespace Ui { class TFrm_Addgoods; }
 
-// Adds one goods item or edits the current row of the shared goods query, which
-// the goods catalogue shows, so the catalogue sees the change at once.
+// Adds one goods item or edits the item under the goods catalogue's cursor. It
+// reads and saves the item by its key (GoodsID) through the goods operations and
+// then refreshes the catalogue, so the catalogue sees the change at once; it never
+// writes through, or re-opens, the shared goods list.
 class TFrm_Addgoods : public QDialog
 {
     Q_OBJECT
@@ -34,4 +38,6 @@ private:
 
     std::unique_ptr<Ui::TFrm_Addgoods> ui;
     bool m_shown = false;
+    qint64 m_goodsId = 0;        // the item being edited
+    goods::GoodsFields m_asRead; // the item as stored when it was loaded
 };

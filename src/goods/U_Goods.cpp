@@ -2,7 +2,7 @@
 #include "ui_U_Goods.h"
 
 #include "GoodsActions.h"
-#include "GoodsRules.h"
+#include "ops/GoodsRules.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
 #include "app/ReportSource.h"
@@ -351,7 +351,7 @@ void TFrm_Goods::DelGoodsExecute()
         } else {
             ids << g->value(u"GoodsID"_s);
         }
-        const QList<QVariant> failed = goods::deleteGoods(g, ids);
+        const QList<QVariant> failed = goods::deleteGoods(Frm_Data()->ADOConnection1, ids);
         const QString failure = batch ? u"批量删除商品记录失败,请与软件开发商联系!"_s
                                       : u"删除商品记录失败,请与软件开发商联系!"_s;
         // One box per row that stayed, as each row is deleted on its own.

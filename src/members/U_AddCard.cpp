@@ -2,6 +2,7 @@
 #include "ui_U_AddCard.h"
 
 #include "ops/MemberRules.h"
+#include "data/RowWriter.h"
 #include "app/AppPaths.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
@@ -265,6 +266,11 @@ void TFrm_AddCard::LoadCurrentMember()
     DataSet *c = dm->Qry_Card;
     if (!c->isOpen() || c->currentRow() < 0)
         return;
+    // What a save compares with and guards by: the row as stored now.
+    m_userId = c->value(u"UserID"_s).toLongLong();
+    QString error;
+    if (!members::readMember(dm->ADOConnection1, m_userId, &m_asRead, &error))
+        Prompt::warning(this, WarningCaption, error);
     ui->Edit_Name->setText(c->text(u"MemName"_s));
     ui->Combo_sex->setCurrentText(c->text(u"Sex"_s));
     setDate(ui->DE_Birthday, c->value(u"Birthday"_s));
@@ -461,12 +467,15 @@ void TFrm_AddCard::Btn_OKClick()
             cards->locate(u"UserID"_s, id);
         }
     } else {
-        const qint64 id = cards->value(u"UserID"_s).toLongLong();
-        if (!members::UpdateMember(db, id, cols, &error)) {
-            Prompt::databaseError(this, error);
+        if (!members::UpdateMember(db, m_userId, m_asRead, cols, &error)) {
+            if (error == rows::ChangedMeanwhile)
+                Prompt::warning(this, WarningCaption, error);
+            else
+                Prompt::databaseError(this, error);
             return;
         }
         cards->refresh();
+        cards->locate(u"UserID"_s, m_userId);
     }
     accept();
 }

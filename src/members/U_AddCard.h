@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QVariantMap>
 #include <memory>
 
 class DataSet;
@@ -10,7 +11,8 @@ class QLineEdit;
 namespace Ui { class TFrm_AddCard; }
 
 // The member editor: registers a member with a new card (AddMode 1) or edits
-// the member under the member list's cursor (AddMode 0). Each card kind has
+// the member under the member list's cursor (AddMode 0), read and saved by its
+// UserID through the member operations (only the fields changed are written). Each card kind has
 // its own page of kind-specific boxes.
 class TFrm_AddCard : public QDialog
 {
@@ -65,5 +67,7 @@ private:
 
     std::unique_ptr<Ui::TFrm_AddCard> ui;
     DataSet *m_levels = nullptr;
+    qint64 m_userId = 0;    // the member being edited
+    QVariantMap m_asRead;   // its row as stored when it was loaded
     bool m_shown = false;
 };

@@ -1,4 +1,5 @@
 #include "U_CardType.h"
+#include "ops/CardLevels.h"
 #include "ui_U_CardType.h"
 
 #include "app/Actions.h"
@@ -143,35 +144,25 @@ void TFrm_CardType::SaveCardTypeExecute()
     if (hasUpgrade && !Money::parse(ui->Edit_UpgradeMoney->text().trimmed(), &upgrade))
         return refuse(u"升级金额必须是数字!"_s, ui->Edit_UpgradeMoney);
     if (AddMode == 1) {
-        bool ok = false;
-        const qint64 n =
-            db.scalar(u"select count(*) from Dict_CardType where CardType = ?"_s, SqlArgs{name}, &ok).toLongLong();
-        if (!ok) {
-            Prompt::databaseError(this, db.lastError());
+        bool taken = false;
+        if (const OpResult r = cardlevels::nameTaken(db, name, &taken); !r) {
+            Prompt::databaseError(this, r.error);
             return;
         }
-        if (n > 0)
+        if (taken)
             return refuse(u"名称有重复,请换一个名称!"_s, ui->Edit_Name);
     }
-    const QVariant upgradeValue = hasUpgrade ? db.money(upgrade) : QVariant(QMetaType::fromType<double>());
     DataSet *ds = dm->Qry_CardType;
-    QVariant id;
-    QString error;
-    bool ok = false;
-    if (AddMode == 1) {
-        ok = db.exec(u"insert into Dict_CardType (CardType, Discount, UpgradeMoney) values (?, ?, ?)"_s,
-                     SqlArgs{name, discount, upgradeValue}, &error);
-        if (ok)
-            id = db.scalar(u"select max(ID) from Dict_CardType where CardType = ?"_s, SqlArgs{name});
-    } else {
-        id = ds->currentRow() >= 0 ? ds->value(u"ID"_s) : QVariant();
-        ok = id.isValid() && db.exec(u"update Dict_CardType set CardType = ?, Discount = ?, UpgradeMoney = ? where ID = ?"_s,
-                                     SqlArgs{name, discount, upgradeValue, id}, &error);
-        if (!id.isValid())
-            error = u"没有要编辑的记录"_s;
+    const qint64 current = AddMode == 1 || ds->currentRow() < 0 ? 0 : ds->value(u"ID"_s).toLongLong();
+    if (AddMode != 1 && current == 0) {
+        Prompt::databaseError(this, u"没有要编辑的记录"_s);
+        return;
     }
-    if (!ok) {
-        Prompt::databaseError(this, error);
+    qint64 id = 0;
+    if (const OpResult r = cardlevels::saveLevel(db, current, name, discount,
+                                                 hasUpgrade ? std::optional<Money>(upgrade) : std::nullopt, &id);
+        !r) {
+        Prompt::databaseError(this, r.error);
         return;
     }
     ds->refresh();
@@ -192,12 +183,8 @@ void TFrm_CardType::DelCardTypeExecute()
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;
     DataSet *ds = dm->Qry_CardType;
-    bool deleted = false;
-    if (ds->isOpen() && ds->currentRow() >= 0) {
-        Transaction tx(db);
-        deleted = tx.isActive() && db.exec(u"delete from Dict_CardType where ID = ?"_s, SqlArgs{ds->value(u"ID"_s)})
-                  && tx.commit();
-    }
+    const bool deleted =
+        ds->isOpen() && ds->currentRow() >= 0 && cardlevels::deleteLevel(db, ds->value(u"ID"_s).toLongLong()).ok;
     if (!deleted) {
         Prompt::show(this, Caption, u"删除数据失败！"_s, Prompt::Icon::Warning, QMessageBox::Yes | QMessageBox::No);
         return;

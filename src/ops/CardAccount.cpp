@@ -112,6 +112,22 @@ OpResult refuseKind(const Card &card, bool moneyCard)
     return OpResult::done();
 }
 
+// Money leaving a usable stored-value or upgrade card that covers it (a bill, a transfer out).
+Change moneyOut(Database &db, qint64 userId, const Money &amount, const QString &kind, const QString &billCode,
+                const QString &operatorName)
+{
+    SqlArgs args = kindArgs(true);
+    args << members::StateLost << db.money(amount);
+    return {userId, -amount, kindGuard(true) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s, args,
+            kind, billCode, operatorName, [](const Card &card) -> OpResult {
+                if (OpResult r = refuseKind(card, true); !r)
+                    return r;
+                if (card.state == members::StateLost)
+                    return OpResult::fail(CardUnusable);
+                return OpResult::fail(NotEnoughMoney);
+            }};
+}
+
 } // namespace
 
 OpResult load(Database &db, qint64 userId, Card *card)
@@ -150,17 +166,7 @@ OpResult charge(Database &db, qint64 userId, const Money &amount, const QString 
 {
     if (amount.isNegative())
         return OpResult::fail(u"扣款金额不能为负数"_s);
-    SqlArgs args = kindArgs(true);
-    args << members::StateLost << db.money(amount);
-    Change c{userId, -amount, kindGuard(true) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s, args,
-             ledger::Bill, billCode, operatorName, [&](const Card &card) -> OpResult {
-                 if (OpResult r = refuseKind(card, true); !r)
-                     return r;
-                 if (card.state == members::StateLost)
-                     return OpResult::fail(CardUnusable);
-                 return OpResult::fail(NotEnoughMoney);
-             }};
-    return apply(db, c, newBalance);
+    return apply(db, moneyOut(db, userId, amount, ledger::Bill, billCode, operatorName), newBalance);
 }
 
 OpResult topUp(Database &db, qint64 userId, const Money &amount, const QString &operatorName, const QString &billCode,
@@ -199,17 +205,7 @@ OpResult transfer(Database &db, qint64 fromUserId, qint64 toUserId, const Money 
     if (amount.isNegative() || amount.isZero())
         return OpResult::fail(u"转出金额必须大于0"_s);
     return ops::inTransaction(db, [&]() -> OpResult {
-        SqlArgs out = kindArgs(true);
-        out << members::StateLost << db.money(amount);
-        Change from{fromUserId, -amount, kindGuard(true) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s,
-                    out, ledger::TransferOut, {}, operatorName, [](const Card &card) -> OpResult {
-                        if (OpResult r = refuseKind(card, true); !r)
-                            return r;
-                        if (card.state == members::StateLost)
-                            return OpResult::fail(CardUnusable);
-                        return OpResult::fail(NotEnoughMoney);
-                    }};
-        if (OpResult r = apply(db, from, nullptr); !r)
+        if (OpResult r = apply(db, moneyOut(db, fromUserId, amount, ledger::TransferOut, {}, operatorName), nullptr); !r)
             return r;
         Change to{toUserId, amount, kindGuard(true), kindArgs(true), ledger::TransferIn, {}, operatorName,
                   [](const Card &card) -> OpResult {

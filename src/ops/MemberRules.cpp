@@ -2,9 +2,11 @@
 
 #include "CardAccount.h"
 #include "core/Format.h"
+#include "data/RowWriter.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -35,13 +37,7 @@ QString cardCodeTakenText(const QString &code) { return u"会员卡号"_s + code
 
 } // namespace
 
-bool isAccountColumn(const QString &column)
-{
-    for (const char16_t *c : {u"Money", u"Cent", u"CashMoney"})
-        if (column.compare(QStringView(c), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
+bool isAccountColumn(const QString &column) { return rows::isAccountColumn(u"T_Card"_s, column); }
 
 QStringList cardKinds() { return {KindDiscount, KindStored, KindCount, KindUpgrade}; }
 
@@ -140,26 +136,56 @@ bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
     return true;
 }
 
-bool UpdateMember(Database &db, qint64 userId, const QVariantMap &columns, QString *error)
+bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error)
 {
-    QStringList sets;
-    SqlArgs args;
+    row->clear();
+    QSqlQuery q;
+    if (!db.query(q, u"select * from T_Card where UserID = ?"_s, SqlArgs{userId}, error))
+        return false;
+    if (!q.next())
+        return fail(error, rows::ChangedMeanwhile);
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        row->insert(r.fieldName(i).toLower(), q.value(i));
+    return true;
+}
+
+bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &columns, QString *error)
+{
+    QList<rows::Change> changes;
+    bool startCentChanged = false;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
         if (!isColumnName(it.key()))
             return fail(error, u"invalid column name "_s + it.key());
+        const QVariant before = asRead.value(it.key().toLower());
+        if (rows::sameValue(before, it.value()))
+            continue;
         if (isAccountColumn(it.key()))
-            return fail(error, AccountColumnRefused);
-        sets << QString(it.key() + u" = ?"_s);
-        args << it.value();
+            return fail(error, rows::AccountColumnRefused);
+        QVariant after = it.value();
+        if (it.key().compare(u"CardCode"_s, Qt::CaseInsensitive) == 0
+            || it.key().compare(u"MemName"_s, Qt::CaseInsensitive) == 0)
+            after = after.toString().trimmed();
+        changes.append({it.key(), before, after});
+        startCentChanged = startCentChanged || it.key().compare(u"StartCent"_s, Qt::CaseInsensitive) == 0;
     }
-    args << userId;
     const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
         QString e;
-        if (!sets.isEmpty()
-            && !db.exec(u"update T_Card set "_s + sets.join(u", "_s) + u" where UserID = ?"_s, args, &e))
-            return ops::dbFailure(e);
-        // The initial points may have changed: the balance follows the points rule, not the initial points.
-        return account::RecomputeMemberTotals(db, userId);
+        if (changes.isEmpty()) {
+            // Nothing to write; still say so when the member is gone.
+            bool ok = false;
+            const bool there = db.scalar(u"select count(*) from T_Card where UserID = ?"_s, SqlArgs{userId}, &ok, &e)
+                                   .toLongLong() > 0;
+            if (!ok)
+                return ops::dbFailure(e);
+            return there ? OpResult::done() : OpResult::fail(rows::ChangedMeanwhile);
+        }
+        if (!rows::update(db, {u"T_Card"_s, u"UserID"_s}, userId, changes, nullptr, &e))
+            return e == rows::ChangedMeanwhile ? OpResult::fail(e)
+                                               : (isUniqueViolation(e) ? OpResult::fail(u"会员卡号已经存在，请您换一个"_s)
+                                                                        : ops::dbFailure(e));
+        // The initial points changed: the balance follows the points rule, not the initial points.
+        return startCentChanged ? account::RecomputeMemberTotals(db, userId) : OpResult::done();
     });
     return r ? true : fail(error, r.error);
 }

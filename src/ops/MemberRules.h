@@ -20,7 +20,6 @@ inline const QString StateLost = QStringLiteral("不可用");
 // The columns of T_Card that only the card account (ops/CardAccount.h) changes:
 // balance or uses, points balance, cumulative consumption.
 bool isAccountColumn(const QString &column);
-inline const QString AccountColumnRefused = QStringLiteral("会员卡的余额、积分和累计消费只能通过卡务操作修改");
 
 // The four kinds in the order of the editor's kind box (and of its pages).
 QStringList cardKinds();
@@ -54,9 +53,18 @@ struct NewMember
 // member holds is refused. Gives the new UserID (from RETURNING).
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error = nullptr);
 
-// Changes the given T_Card columns of a member and recomputes its totals, all or
-// nothing. Balance, points and totals columns are refused (isAccountColumn).
-bool UpdateMember(Database &db, qint64 userId, const QVariantMap &columns, QString *error = nullptr);
+// The member's T_Card row as stored now, by lower-case column name; false with
+// "记录已被其他用户删除或修改" when the member is gone.
+bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error = nullptr);
+
+// Saves the member editor's columns: only those that differ from asRead (the row
+// as readMember gave it when the editor loaded) are written, and only while the
+// row still holds the read values there; otherwise "记录已被其他用户删除或修改"
+// and nothing is written (a balance changed meanwhile by a bill does not matter:
+// the editor never writes it). Balance, points and totals columns are refused.
+// Recomputes the totals when the initial points changed. All or nothing.
+bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &columns,
+                  QString *error = nullptr);
 
 // Deletes a member with its bills, bill lines, exchange records and top-ups in
 // one transaction. The balance journal keeps its rows: they are the audit trail.

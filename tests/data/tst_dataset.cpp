@@ -89,7 +89,8 @@ void TestDataSet::writeThroughWithBoundValues()
     ds.append();
     ds.setValue(u"CardCode"_s, u"Q'1"_s);
     ds.setValue(u"MemName"_s, u"a'); drop table T_Card; --"_s);
-    ds.setValue(u"Money"_s, tdb.db().money(Money::fromString(u"12.34"_s)));
+    // The balance is the card account's; an exact money value goes through a column a data set may write.
+    ds.setValue(u"Discount"_s, 0.85);
     ds.setValue(u"Birthday"_s, QDate(1990, 5, 6));
     QVERIFY2(ds.post(), qPrintable(ds.lastError()));
     QCOMPARE(ds.rowCount(), 1);
@@ -99,8 +100,12 @@ void TestDataSet::writeThroughWithBoundValues()
     const qlonglong id = ds.value(u"UserID"_s).toLongLong();
     QCOMPARE(tdb.scalar(u"select MemName from T_Card where UserID = ?"_s, {id}).toString(),
              u"a'); drop table T_Card; --"_s);
-    QCOMPARE(Money::fromVariant(tdb.scalar(u"select Money from T_Card where UserID = ?"_s, {id})).toString(2),
-             u"12.34"_s);
+    QCOMPARE(tdb.scalar(u"select Discount from T_Card where UserID = ?"_s, {id}).toDouble(), 0.85);
+    QVERIFY(tdb.exec(u"insert into T_Money (CardCode, xfmoney) values (?, ?)"_s,
+                     {u"Q'1"_s, tdb.db().money(Money::fromString(u"12.34"_s))}));
+    DataSet renewals(&tdb.db());
+    QVERIFY(renewals.open(u"select * from T_Money where CardCode = ?"_s, SqlArgs{u"Q'1"_s}));
+    QCOMPARE(renewals.money(u"xfmoney"_s).toString(2), u"12.34"_s);
 
     QVERIFY(ds.edit());
     ds.setValue(u"MemName"_s, u"赵六"_s);

@@ -3,7 +3,7 @@
 #include "app/Session.h"
 #include "app/WindowHost.h"
 #include "goods/GoodsActions.h"
-#include "goods/GoodsRules.h"
+#include "ops/GoodsRules.h"
 #include "goods/U_Addgoods.h"
 #include "goods/U_Goods.h"
 #include "grid/CategoryTree.h"

@@ -1,4 +1,4 @@
-#include "goods/GoodsRules.h"
+#include "ops/GoodsRules.h"
 
 #include <QtTest>
 

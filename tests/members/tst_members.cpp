@@ -44,6 +44,8 @@ private slots:
     void numbersCheckedBeforeWriting_data();
     void numbersCheckedBeforeWriting();
     void editKeepsPointsTrue();
+    void editorSaysWhenChangedMeanwhile_data();
+    void editorSaysWhenChangedMeanwhile();
     void deleteCascades_data();
     void deleteCascades();
     void delCardWithoutListIsHarmless();
@@ -336,6 +338,35 @@ void TestMembers::editKeepsPointsTrue()
 }
 
 // ---- delete ----
+
+// Another workstation changed the same field, or deleted the member, after the
+// editor read it: the save says so, writes nothing and leaves the editor open.
+void TestMembers::editorSaysWhenChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("name changed") << u"update T_Card set MemName = '别人改的' where UserID = ?"_s;
+    QTest::newRow("member deleted") << u"delete from T_Card where UserID = ?"_s;
+}
+
+void TestMembers::editorSaysWhenChangedMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    const qint64 id = addMember(u"F01"_s, u"旧名"_s);
+    ScriptedPrompt sp;
+    openList();
+    QVERIFY(tdb.data()->Qry_Card->locate(u"UserID"_s, id));
+    TFrm_AddCard dlg;
+    dlg.AddMode = 0;
+    dlg.FormShow();
+    Database other;
+    QVERIFY(other.open(tdb.settings()));
+    QVERIFY(other.exec(meanwhile, SqlArgs{id}));
+    child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"新名"_s);
+    dlg.Btn_OKClick();
+    QCOMPARE(sp.texts(), QStringList{u"记录已被其他用户删除或修改"_s});
+    QVERIFY(dlg.result() != QDialog::Accepted);
+    QCOMPARE(count(u"select count(*) from T_Card where MemName = '新名'"_s), qint64(0));
+}
 
 void TestMembers::deleteCascades_data()
 {

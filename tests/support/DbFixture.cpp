@@ -149,20 +149,20 @@ std::unique_ptr<Database> DbFixture::connectAgain(QString *error) const
     return other;
 }
 
-bool DbFixture::exec(const QString &sql, const QVariantList &args)
+bool DbFixture::execOn(Database &db, const QString &sql, const QVariantList &args)
 {
     QString e;
-    const bool ok = db().exec(sql, args, &e);
+    const bool ok = db.exec(sql, args, &e);
     if (!ok)
         qWarning("SQL failed: %s\n%s", qPrintable(e), qPrintable(sql));
     return ok;
 }
 
-QVariant DbFixture::scalar(const QString &sql, const QVariantList &args)
+QVariant DbFixture::scalarOn(Database &db, const QString &sql, const QVariantList &args)
 {
     QString e;
     bool ok = false;
-    const QVariant v = db().scalar(sql, args, &ok, &e);
+    const QVariant v = db.scalar(sql, args, &ok, &e);
     if (!e.isEmpty())
         qWarning("SQL failed: %s\n%s", qPrintable(e), qPrintable(sql));
     return v;

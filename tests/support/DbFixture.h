@@ -29,8 +29,10 @@ public:
     std::unique_ptr<Database> connectAgain(QString *error = nullptr) const;
 
     // Runs a statement with positional values and fails loudly in the test log.
-    bool exec(const QString &sql, const QVariantList &args = {});
-    QVariant scalar(const QString &sql, const QVariantList &args = {});
+    bool exec(const QString &sql, const QVariantList &args = {}) { return execOn(db(), sql, args); }
+    QVariant scalar(const QString &sql, const QVariantList &args = {}) { return scalarOn(db(), sql, args); }
+    static bool execOn(Database &db, const QString &sql, const QVariantList &args);
+    static QVariant scalarOn(Database &db, const QString &sql, const QVariantList &args);
 
     // Creates a fresh database in `dir` (SQLite: file orvalis.db) from a per-process
     // template; *pgName gets the PostgreSQL database's name to drop afterwards.

@@ -47,21 +47,6 @@ void TestDb::tearDown()
     m_dir.reset();
 }
 
-bool TestDb::exec(const QString &sql, const QVariantList &args)
-{
-    QString e;
-    const bool ok = db().exec(sql, args, &e);
-    if (!ok)
-        qWarning("SQL failed: %s\n%s", qPrintable(e), qPrintable(sql));
-    return ok;
-}
+bool TestDb::exec(const QString &sql, const QVariantList &args) { return DbFixture::execOn(db(), sql, args); }
 
-QVariant TestDb::scalar(const QString &sql, const QVariantList &args)
-{
-    QString e;
-    bool ok = false;
-    const QVariant v = db().scalar(sql, args, &ok, &e);
-    if (!e.isEmpty())
-        qWarning("SQL failed: %s\n%s", qPrintable(e), qPrintable(sql));
-    return v;
-}
+QVariant TestDb::scalar(const QString &sql, const QVariantList &args) { return DbFixture::scalarOn(db(), sql, args); }

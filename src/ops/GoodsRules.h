@@ -2,9 +2,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Database;
-class DataSet;
 
 namespace goods {
 
@@ -18,6 +18,8 @@ QString AutoAdd(const QString &code);
 // "自动" box sets it whenever it changes.
 bool autoGoodsCode();
 void setAutoGoodsCode(bool on);
+// Stores the setting for every workstation (T_SoftInfo) and takes it here too.
+bool saveAutoGoodsCode(Database &db, bool on, QString *error);
 
 // Whether another goods item already uses the code (compared as the database
 // compares names, without case). exceptGoodsId skips the item being edited.
@@ -41,15 +43,21 @@ struct GoodsFields
 // Which price text is not a number: "SalePrice", "InPrice", or empty when both are.
 QString badPriceField(const GoodsFields &f);
 
-// Appends (append = true) or edits the current row of the goods data set and posts it.
-// When editing changes the code away from oldCode, the bill lines that name oldCode
-// are rewritten to the new code in the same transaction; on any failure nothing is
-// kept and the data set is reloaded from the database. False with *error on failure.
-bool saveGoods(DataSet *goods, const GoodsFields &f, bool append, const QString &oldCode, QString *error);
+// The goods row as stored now, by its key; false with *error when it is gone.
+bool readGoods(Database &db, qint64 goodsId, GoodsFields *fields, QString *error);
+
+// Adds (goodsId 0; *newId gets the key from RETURNING) or edits a goods row, all
+// or nothing. An edit writes only the fields that differ from asRead (what the
+// editor showed), and only while the row still holds those values there:
+// otherwise "记录已被其他用户删除或修改" and nothing is written. A changed code is
+// carried into the bill lines that name the old code in the same transaction.
+// Codes are trimmed; a code another item holds (compared without case) is refused.
+bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFields &asRead, qint64 *newId,
+               QString *error);
 
 // Deletes the goods items with these keys, each in a transaction of its own, so a
 // failure on one leaves the others deleted. Returns the keys that could not be
 // deleted; *firstError gets the database's text of the first failure.
-QList<QVariant> deleteGoods(DataSet *goods, const QList<QVariant> &goodsIds, QString *firstError = nullptr);
+QList<QVariant> deleteGoods(Database &db, const QList<QVariant> &goodsIds, QString *firstError = nullptr);
 
 } // namespace goods

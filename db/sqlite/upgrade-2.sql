@@ -1,0 +1,4 @@
+-- Version 2: card numbers (T_Card.CardCode) and goods codes (T_Goods.GoodsCode) are
+-- unique keys. A database may already hold duplicates, which must not be dropped,
+-- so the program creates the keys itself (schema::ensureUniqueKeys) once the
+-- column allows it, and reports the duplicates until then. Nothing to run here.

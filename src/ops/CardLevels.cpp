@@ -1,0 +1,53 @@
+#include "CardLevels.h"
+
+#include "data/RowWriter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace cardlevels {
+
+OpResult nameTaken(Database &db, const QString &name, bool *taken)
+{
+    bool ok = false;
+    QString e;
+    const qint64 n = db.scalar(u"select count(*) from Dict_CardType where CardType = ?"_s, SqlArgs{name.trimmed()}, &ok, &e)
+                         .toLongLong();
+    if (!ok)
+        return ops::dbFailure(e);
+    *taken = n > 0;
+    return OpResult::done();
+}
+
+OpResult saveLevel(Database &db, qint64 id, const QString &name, double discount,
+                   const std::optional<Money> &upgradeMoney, qint64 *savedId)
+{
+    const QVariant upgrade = upgradeMoney ? db.money(*upgradeMoney) : QVariant(QMetaType::fromType<double>());
+    return ops::inTransaction(db, [&]() -> OpResult {
+        QVariantList row;
+        QString e;
+        const bool ran = id == 0
+            ? db.fetchRow(u"insert into Dict_CardType (CardType, Discount, UpgradeMoney) values (?, ?, ?) returning ID"_s,
+                          SqlArgs{name.trimmed(), discount, upgrade}, &row, &e)
+            : db.fetchRow(u"update Dict_CardType set CardType = ?, Discount = ?, UpgradeMoney = ? where ID = ? returning ID"_s,
+                          SqlArgs{name.trimmed(), discount, upgrade, id}, &row, &e);
+        if (!ran)
+            return ops::dbFailure(e);
+        if (row.isEmpty())
+            return OpResult::fail(rows::ChangedMeanwhile);
+        if (savedId)
+            *savedId = row.value(0).toLongLong();
+        return OpResult::done();
+    });
+}
+
+OpResult deleteLevel(Database &db, qint64 id)
+{
+    return ops::inTransaction(db, [&]() -> OpResult {
+        QString e;
+        if (!rows::remove(db, {u"Dict_CardType"_s, u"ID"_s}, id, &e))
+            return ops::dbFailure(e);
+        return OpResult::done();
+    });
+}
+
+} // namespace cardlevels
