@@ -10,7 +10,7 @@ OpResult nameTaken(Database &db, const QString &name, bool *taken)
 {
     bool ok = false;
     QString e;
-    const qint64 n = db.scalar(u"select count(*) from Dict_CardType where CardType = ?"_s, SqlArgs{name.trimmed()}, &ok, &e)
+    const qint64 n = db.scalar(u"select count(*) from Dict_CardType where CardType = ?"_s, SqlArgs{name}, &ok, &e)
                          .toLongLong();
     if (!ok)
         return ops::dbFailure(e);
@@ -27,9 +27,9 @@ OpResult saveLevel(Database &db, qint64 id, const QString &name, double discount
         QString e;
         const bool ran = id == 0
             ? db.fetchRow(u"insert into Dict_CardType (CardType, Discount, UpgradeMoney) values (?, ?, ?) returning ID"_s,
-                          SqlArgs{name.trimmed(), discount, upgrade}, &row, &e)
+                          SqlArgs{name, discount, upgrade}, &row, &e)
             : db.fetchRow(u"update Dict_CardType set CardType = ?, Discount = ?, UpgradeMoney = ? where ID = ? returning ID"_s,
-                          SqlArgs{name.trimmed(), discount, upgrade, id}, &row, &e);
+                          SqlArgs{name, discount, upgrade, id}, &row, &e);
         if (!ran)
             return ops::dbFailure(e);
         if (row.isEmpty())

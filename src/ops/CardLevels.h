@@ -9,7 +9,7 @@
 // consumption at which an upgrade card reaches it.
 namespace cardlevels {
 
-// Whether a level already has this name (compared without case, trimmed).
+// Whether a level already has this name (compared without case; blanks count: "金卡 " is another name).
 OpResult nameTaken(Database &db, const QString &name, bool *taken);
 
 // Adds (id 0) or changes a level; *savedId gets its key (from RETURNING when new).

@@ -47,6 +47,7 @@ class tst_DataGrid : public QObject
     void openFixture()
     {
         ds = std::make_unique<DataSet>(&tdb.db());
+        ds->setTable(u"G_Test"_s, u"ID"_s); // edits are written to a named table and key
         QVERIFY2(ds->open(u"select * from G_Test order by ID"_s), qPrintable(ds->lastError()));
     }
 
