@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "Session.h"
 #include "U_data.h"
+#include "ops/Passwords.h"
 
 #include <QPainter>
 
@@ -81,16 +82,19 @@ void TFrm_Login::Btn_okClick()
     } remember{dm, ui->Combo_User};
 
     QString stored;
+    qint64 userId = -1;
     if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where username = :name"_s, SqlParams{{u"name"_s, user}}))
         return;
-    if (!dm->Qry_Temp->isEmpty())
+    if (!dm->Qry_Temp->isEmpty()) {
         stored = dm->Qry_Temp->text(0, dm->Qry_Temp->fieldIndex(u"password"_s));
+        userId = dm->Qry_Temp->value(0, u"UserID"_s).toLongLong();
+    }
 
     if (user.trimmed().isEmpty()) {
         Prompt::error(this, u"警告"_s, u"请选择一个用户名！"_s);
         return;
     }
-    if (typed != stored) {
+    if (!passwords::matches(typed, stored)) {
         if (typed.isEmpty()) {
             Prompt::error(this, u"警告"_s, u"请输入密码！"_s);
             ui->Edit_Pass->setFocus();
@@ -103,6 +107,10 @@ void TFrm_Login::Btn_okClick()
         }
         return;
     }
+    // A password still stored as typed (older databases) is replaced by its hash now.
+    if (userId >= 0)
+        if (const OpResult r = passwords::upgradeAfterLogin(dm->ADOConnection1, userId, typed, stored); !r)
+            Prompt::warning(this, u"警告"_s, r.error);
     QString error;
     if (!Session::instance().logIn(dm->ADOConnection1, user, &error))
         Prompt::databaseError(this, error);
