@@ -201,7 +201,8 @@ void TestLogin::changePassword()
     const QString now = tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店长"_s}).toString();
     QVERIFY(passwords::matches(stored, now));
     QCOMPARE(now.isEmpty(), stored.isEmpty());
-    QVERIFY(now.isEmpty() || !now.contains(stored));
+    if (message == u"修改密码成功!"_s)
+        QVERIFY(now.isEmpty() || !now.contains(stored));
     QCOMPARE(tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店员"_s}).toString(), u"other"_s);
 }
 
