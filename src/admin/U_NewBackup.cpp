@@ -110,8 +110,11 @@ void TFrm_NewBackup::setDirectory(const QString &dir)
 {
     m_dir = QDir::cleanPath(dir);
     const QModelIndex i = m_dirs->index(m_dir);
+    // The folders above it open, so the chosen folder is in sight.
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+        DirectoryListBox1->expand(p);
     DirectoryListBox1->setCurrentIndex(i);
-    DirectoryListBox1->scrollTo(i);
+    DirectoryListBox1->scrollTo(i, QAbstractItemView::PositionAtCenter);
     refreshFiles();
 }
 

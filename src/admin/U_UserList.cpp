@@ -66,7 +66,7 @@ TFrm_UserList::TFrm_UserList(QWidget *parent) : QDialog(parent)
     auto *top = new QHBoxLayout(this);
     top->addWidget(PageControl1, 1);
     top->addLayout(buttons);
-    resize(520, 340);
+    setMinimumSize(520, 320);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);

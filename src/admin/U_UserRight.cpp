@@ -57,7 +57,7 @@ TFrm_UserRight::TFrm_UserRight(QWidget *parent) : QDialog(parent)
     GroupBox2 = named(new QGroupBox(u"操作权限"_s, this), u"GroupBox2"_s);
     RzCheckTree1 = named(new QTreeWidget, u"RzCheckTree1"_s);
     RzCheckTree1->setHeaderHidden(true);
-    RzCheckTree1->setMinimumSize(260, 380);
+    RzCheckTree1->setMinimumSize(260, 440);
     (new QVBoxLayout(GroupBox2))->addWidget(RzCheckTree1);
 
     btSave = named(new QPushButton(u"保存(&S)"_s), u"btSave"_s);
