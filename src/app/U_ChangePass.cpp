@@ -4,6 +4,7 @@
 #include "Prompt.h"
 #include "Session.h"
 #include "U_data.h"
+#include "ops/Passwords.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,15 +22,12 @@ TFrm_ChangePass::~TFrm_ChangePass() = default;
 void TFrm_ChangePass::Btn_okClick()
 {
     TFrm_Data *dm = Frm_Data();
-    // Its own data set: the row is written back through it.
-    DataSet row(&dm->ADOConnection1);
-    row.setTable(u"Admin"_s, u"UserID"_s);
-    DataSet *q = &row;
+    DataSet *q = dm->Qry_Temp;
     if (!dm->OpenSQL(q, u"select * from admin where username = :name"_s,
                      SqlParams{{u"name"_s, Session::instance().CurrentOperator}}))
         return;
     const QString stored = q->isEmpty() ? QString() : q->text(u"password"_s);
-    if (ui->Edit_oldpass->text() != stored) {
+    if (!passwords::matches(ui->Edit_oldpass->text(), stored)) {
         Prompt::plain(this, u"旧密码错误!"_s);
         return;
     }
@@ -43,11 +41,11 @@ void TFrm_ChangePass::Btn_okClick()
         Prompt::warning(this, u"警告"_s, u"当前操作员已不存在, 密码没有修改!"_s);
         return;
     }
-    q->edit();
-    q->setValue(u"password"_s, ui->Edit_newpass->text());
-    if (!q->post()) {
-        Prompt::databaseError(this, q->lastError());
-        q->cancel();
+    // Kept as a hash, never as typed; an empty new password stays empty.
+    if (const OpResult r = passwords::store(dm->ADOConnection1, q->value(u"UserID"_s).toLongLong(),
+                                            ui->Edit_newpass->text());
+        !r) {
+        Prompt::warning(this, u"警告"_s, r.error);
         return;
     }
     Prompt::information(this, u"成功"_s, u"修改密码成功!"_s);

@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "Session.h"
 #include "U_data.h"
+#include "ops/Passwords.h"
 
 #include <QPainter>
 
@@ -85,17 +86,20 @@ void TFrm_Login::Btn_okClick()
 
     const QVariant key = ui->Combo_User->currentData();
     QString stored;
+    qint64 userId = -1;
     if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where UserID = ?"_s, SqlArgs{key.isValid() ? key : QVariant(-1)}))
         return;
     const bool exists = !dm->Qry_Temp->isEmpty();
-    if (exists)
+    if (exists) {
         stored = dm->Qry_Temp->text(0, dm->Qry_Temp->fieldIndex(u"password"_s));
+        userId = dm->Qry_Temp->value(0, u"UserID"_s).toLongLong();
+    }
 
     if (user.trimmed().isEmpty()) {
         Prompt::error(this, u"警告"_s, u"请选择一个用户名！"_s);
         return;
     }
-    if (typed != stored) {
+    if (!passwords::matches(typed, stored)) {
         if (typed.isEmpty()) {
             Prompt::error(this, u"警告"_s, u"请输入密码！"_s);
             ui->Edit_Pass->setFocus();
@@ -114,6 +118,9 @@ void TFrm_Login::Btn_okClick()
         FormShow();
         return;
     }
+    // A password still stored as typed (older databases) is replaced by its hash now.
+    if (const OpResult r = passwords::upgradeAfterLogin(dm->ADOConnection1, userId, typed, stored); !r)
+        Prompt::warning(this, u"警告"_s, r.error);
     QString error;
     if (!Session::instance().logIn(dm->ADOConnection1, key.toLongLong(), &error))
         Prompt::databaseError(this, error);

@@ -35,13 +35,6 @@ const QList<CommandName> &pendingCommands()
         Cmd::M_DHRecord,    // points exchange records
         Cmd::M_Reports,     // statistics
         Cmd::M_Statistic,   // shift handover
-        Cmd::Sys_User,      // operators and roles
-        Cmd::N52,           // options
-        Cmd::Sys_Company,   // company information
-        Cmd::N53,           // nationalities
-        Cmd::N54,           // units
-        Cmd::M_ClearData,   // data initialisation
-        Cmd::M_Backup,      // database backup
         Cmd::Excel1,        // import members from Excel
         Cmd::Excel2,        // import goods from Excel
     };

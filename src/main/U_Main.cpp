@@ -3,6 +3,7 @@
 
 #include "PendingCommands.h"
 #include "RightsTable.h"
+#include "admin/AdminActions.h"
 #include "app/Actions.h"
 #include "app/AppPaths.h"
 #include "app/Prompt.h"
@@ -75,6 +76,7 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     members::installActions(this);
     goods::installActions(this);
     reports::installActions(this);
+    admin::installActions(this);
     markPendingCommands();
 
     // What child windows ask of the main window.

@@ -2,6 +2,7 @@
 #include "app/Session.h"
 #include "app/U_ChangePass.h"
 #include "app/U_Login.h"
+#include "ops/Passwords.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -117,6 +118,17 @@ void TestLogin::loginRules()
         QVERIFY(Session::instance().LoginTime.isValid());
         QVERIFY(Session::instance().rightAt(2));
         QVERIFY(!Session::instance().rightAt(17));
+        // After the login no password is readable: a plain one was replaced by its hash.
+        const QString now = tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店长"_s}).toString();
+        if (!typed.isEmpty()) {
+            QVERIFY(passwords::isHash(now));
+            QVERIFY(!now.contains(typed));
+            QVERIFY(passwords::matches(typed, now));
+            // ... and the next login verifies against the hash.
+            Session::instance().reset();
+            QVERIFY(tryLogin(u"店长"_s, typed, prompt));
+            QCOMPARE(tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店长"_s}).toString(), now);
+        }
     } else {
         QCOMPARE(prompt.messages.size(), 1);
         QCOMPARE(prompt.last().caption, u"警告"_s);
@@ -239,7 +251,12 @@ void TestLogin::changePassword()
     dlg.findChild<QLineEdit *>(u"Edit_pass"_s)->setText(confirm);
     dlg.findChild<QPushButton *>(u"Btn_ok"_s)->click();
     QCOMPARE(prompt.texts(), QStringList{message});
-    QCOMPARE(tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店长"_s}).toString(), stored);
+    // The new password is kept as a hash (an empty one stays empty).
+    const QString now = tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店长"_s}).toString();
+    QVERIFY(passwords::matches(stored, now));
+    QCOMPARE(now.isEmpty(), stored.isEmpty());
+    if (message == u"修改密码成功!"_s)
+        QVERIFY(now.isEmpty() || !now.contains(stored));
     QCOMPARE(tdb.scalar(u"select Password from Admin where UserName = ?"_s, {u"店员"_s}).toString(), u"other"_s);
 }
 

@@ -1,0 +1,262 @@
+#include "Backup.h"
+
+#include "data/SchemaInstaller.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace backup {
+
+QString proposedName(const QString &databaseName, const QDate &day)
+{
+    return QFileInfo(databaseName).completeBaseName() + u"-"_s + day.toString(u"yyyy-MM-dd"_s) + u".bak"_s;
+}
+
+namespace {
+
+sqlite3 *sqliteHandle(Database &db)
+{
+    const QVariant hv = db.handle().driver()->handle();
+    if (hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(hv.constData());
+    return nullptr;
+}
+
+QString sqliteText(sqlite3 *h) { return h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"内存不足"_s; }
+
+// Copies every page of `from` into `to` in one step.
+OpResult copyPages(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b)
+        return OpResult::fail(sqliteText(to));
+    const int step = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (step != SQLITE_DONE)
+        return OpResult::fail(step == SQLITE_BUSY || step == SQLITE_LOCKED ? OthersConnected : sqliteText(to));
+    return OpResult::done();
+}
+
+struct SqliteFile
+{
+    sqlite3 *h = nullptr;
+    ~SqliteFile() { sqlite3_close(h); }
+    bool open(const QString &path, int flags) { return sqlite3_open_v2(QFile::encodeName(path).constData(), &h, flags, nullptr) == SQLITE_OK; }
+};
+
+// The environment that tells pg_dump and pg_restore where the database is.
+QProcessEnvironment pgEnvironment(const ConnectionSettings &s)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PGHOST"_s, s.server);
+    env.insert(u"PGPORT"_s, QString::number(s.port));
+    env.insert(u"PGDATABASE"_s, s.database);
+    env.insert(u"PGUSER"_s, s.user);
+    if (!s.password.isEmpty())
+        env.insert(u"PGPASSWORD"_s, s.password);
+    env.insert(u"PGCONNECT_TIMEOUT"_s, u"10"_s);
+    return env;
+}
+
+// Runs a PostgreSQL tool to its end; *out gets what it printed.
+OpResult runTool(const Database &db, const QString &tool, const QStringList &args, QByteArray *out = nullptr)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty())
+        return OpResult::fail(u"找不到程序 %1，请安装 PostgreSQL 客户端 (postgresql-client)。"_s.arg(tool));
+    QProcess p;
+    p.setProcessEnvironment(pgEnvironment(db.settings()));
+    p.start(exe, args);
+    if (!p.waitForStarted())
+        return OpResult::fail(u"无法启动程序 %1"_s.arg(tool));
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QByteArray err = p.readAllStandardError();
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return OpResult::fail(QString::fromLocal8Bit(err).trimmed().isEmpty()
+                                  ? u"%1 执行失败"_s.arg(tool)
+                                  : QString::fromLocal8Bit(err).trimmed());
+    return OpResult::done();
+}
+
+// A file next to the target, moved over it once complete.
+QString partialName(const QString &path) { return path + u".part"_s; }
+
+OpResult finishFile(const QString &partial, const QString &path)
+{
+    if (QFileInfo(partial).size() <= 0) {
+        QFile::remove(partial);
+        return OpResult::fail(u"备份文件没有写出"_s);
+    }
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        QFile::remove(partial);
+        return OpResult::fail(u"无法替换已有的文件 %1"_s.arg(QDir::toNativeSeparators(path)));
+    }
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return OpResult::fail(u"无法写出文件 %1"_s.arg(QDir::toNativeSeparators(path)));
+    }
+    return OpResult::done();
+}
+
+int versionFromCopyData(const QByteArray &sqlText, bool *found)
+{
+    // pg_restore prints the table's rows after its COPY line, one per line, ended by "\.".
+    const QList<QByteArray> lines = sqlText.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].startsWith("COPY ") && lines[i].toLower().contains("t_schemaversion")) {
+            bool ok = false;
+            const int v = lines[i + 1].trimmed().toInt(&ok);
+            *found = ok;
+            return v;
+        }
+    *found = false;
+    return 0;
+}
+
+} // namespace
+
+OpResult toFile(Database &db, const QString &path)
+{
+    if (QFileInfo(path).fileName().trimmed().isEmpty())
+        return OpResult::fail(NameEmpty);
+    const QString partial = partialName(path);
+    QFile::remove(partial);
+    if (db.isSQLite()) {
+        SqliteFile out;
+        if (!out.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+            QFile::remove(partial);
+            return OpResult::fail(u"无法创建文件 %1"_s.arg(QDir::toNativeSeparators(path)));
+        }
+        OpResult r = copyPages(out.h, sqliteHandle(db));
+        sqlite3_close(out.h);
+        out.h = nullptr;
+        QFile::remove(partial + u"-journal"_s);
+        if (!r) {
+            QFile::remove(partial);
+            return r;
+        }
+    } else if (OpResult r = runTool(db, u"pg_dump"_s, {u"--format=custom"_s, u"--file"_s, partial}); !r) {
+        QFile::remove(partial);
+        return r;
+    }
+    return finishFile(partial, path);
+}
+
+OpResult checkAlone(Database &db)
+{
+    if (db.isSQLite()) {
+        // Every connection keeps its share of the write-ahead log while it is open, so the
+        // database leaves that mode only when no other connection has it open.
+        QString e;
+        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
+        bool ok = false;
+        const QString mode = db.scalar(u"PRAGMA journal_mode = DELETE"_s, SqlArgs{}, &ok, &e).toString();
+        db.exec(u"PRAGMA journal_mode = WAL"_s, SqlArgs{}, &e);
+        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        return ok && mode.compare(u"delete"_s, Qt::CaseInsensitive) == 0 ? OpResult::done()
+                                                                           : OpResult::fail(OthersConnected);
+    }
+    bool ok = false;
+    QString e;
+    const int others = db.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 u"AND pid <> pg_backend_pid() AND backend_type = 'client backend'"_s,
+                                 SqlArgs{}, &ok, &e)
+                           .toInt();
+    if (!ok)
+        return ops::dbFailure(e);
+    return others > 0 ? OpResult::fail(OthersConnected) : OpResult::done();
+}
+
+OpResult inspect(Database &db, const QString &path, int *version)
+{
+    if (!QFileInfo(path).isFile())
+        return OpResult::fail(u"找不到文件 %1"_s.arg(QDir::toNativeSeparators(path)));
+    int v = 0;
+    if (db.isSQLite()) {
+        // Read from a copy: opening a database may write beside it, and the backup stays as it was.
+        QTemporaryDir tmp;
+        const QString copy = tmp.filePath(u"check.db"_s);
+        SqliteFile f;
+        if (!QFile::copy(path, copy) || !f.open(copy, SQLITE_OPEN_READWRITE))
+            return OpResult::fail(NotOurs);
+        sqlite3_stmt *st = nullptr;
+        bool good = sqlite3_prepare_v2(f.h, "SELECT Version FROM T_SchemaVersion", -1, &st, nullptr) == SQLITE_OK
+                    && sqlite3_step(st) == SQLITE_ROW;
+        if (good)
+            v = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        good = good && sqlite3_exec(f.h, "SELECT COUNT(*) FROM Admin; SELECT COUNT(*) FROM T_Card", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK;
+        if (!good)
+            return OpResult::fail(NotOurs);
+    } else {
+        QByteArray listing;
+        if (!runTool(db, u"pg_restore"_s, {u"--list"_s, path}, &listing)
+            || !listing.toLower().contains(" table public admin ") || !listing.toLower().contains(" t_card "))
+            return OpResult::fail(NotOurs);
+        QByteArray data;
+        if (OpResult r = runTool(db, u"pg_restore"_s, {u"--data-only"_s, u"--table=t_schemaversion"_s, u"--file=-"_s, path},
+                                 &data);
+            !r)
+            return OpResult::fail(NotOurs);
+        bool found = false;
+        v = versionFromCopyData(data, &found);
+        if (!found)
+            return OpResult::fail(NotOurs);
+    }
+    if (v > schema::currentVersion())
+        return OpResult::fail(u"备份文件的数据库版本 %1 比本程序新，请先升级程序。"_s.arg(v));
+    if (version)
+        *version = v;
+    return OpResult::done();
+}
+
+OpResult restoreFromFile(Database &db, const QString &path)
+{
+    if (db.inTransaction())
+        return OpResult::fail(u"数据库正在保存其他修改，请稍后再恢复。"_s);
+    if (OpResult r = inspect(db, path, nullptr); !r)
+        return r;
+    if (OpResult r = checkAlone(db); !r)
+        return r;
+    if (db.isSQLite()) {
+        QTemporaryDir tmp;
+        const QString copy = tmp.filePath(u"restore.db"_s);
+        SqliteFile from;
+        if (!QFile::copy(path, copy) || !from.open(copy, SQLITE_OPEN_READWRITE))
+            return OpResult::fail(NotOurs);
+        QString e;
+        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
+        OpResult r = copyPages(sqliteHandle(db), from.h);
+        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        if (!r)
+            return r;
+    } else if (OpResult r = runTool(db, u"pg_restore"_s,
+                                    {u"--clean"_s, u"--if-exists"_s, u"--no-owner"_s, u"--no-privileges"_s,
+                                     u"--single-transaction"_s, u"--exit-on-error"_s,
+                                     u"--dbname"_s, db.settings().database, path});
+               !r) {
+        return r;
+    }
+    QString error;
+    if (!schema::upgrade(db, &error))
+        return OpResult::fail(error);
+    return OpResult::done();
+}
+
+} // namespace backup
