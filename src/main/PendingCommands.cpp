@@ -42,8 +42,6 @@ const QList<CommandName> &pendingCommands()
         Cmd::N54,           // units
         Cmd::M_ClearData,   // data initialisation
         Cmd::M_Backup,      // database backup
-        Cmd::Excel1,        // import members from Excel
-        Cmd::Excel2,        // import goods from Excel
     };
     return pending;
 }
