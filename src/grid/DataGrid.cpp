@@ -8,6 +8,8 @@
 #include "data/DataSetModel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QSet>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -40,7 +42,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = DataSetModel::flags(index);
-        if (!m_grid->isReadOnly() && index.isValid() && !dataSet()->field(index.column()).calculated)
+        if (!m_grid->isReadOnly() && index.isValid() && !dataSet()->field(index.column()).calculated
+            && !m_grid->isColumnReadOnly(dataSet()->field(index.column()).name))
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -185,7 +188,44 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
+    // A column with a pick list is edited in a combo box that offers the list and
+    // still takes any typed text (an empty text clears the cell).
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList items = pickListAt(index);
+        if (items.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(items);
+        box->setMaxVisibleItems(20);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor); box && !pickListAt(index).isEmpty()) {
+            box->setEditText(index.data(Qt::EditRole).toString().trimmed());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor); box && !pickListAt(index).isEmpty()) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 private:
+    QStringList pickListAt(const QModelIndex &index) const
+    {
+        DataSet *ds = m_grid->dataSet();
+        if (!ds || index.column() >= ds->fieldCount())
+            return {};
+        return m_grid->pickList(ds->field(index.column()).name);
+    }
     DataGrid *m_grid;
 };
 
@@ -204,6 +244,8 @@ struct DataGrid::Private
     bool syncing = false;
     bool sumsDirty = true;
     QHash<QString, QString> sums; // lower-case field → formatted sum
+    QSet<QString> readOnlyFields;             // lower-case
+    QHash<QString, QStringList> pickLists;    // lower-case field → items
     QList<QMetaObject::Connection> dsConnections;
 };
 
@@ -559,6 +601,26 @@ void DataGrid::setReadOnly(bool on)
 }
 
 bool DataGrid::isReadOnly() const { return d->readOnly; }
+
+void DataGrid::setColumnReadOnly(const QString &field, bool on)
+{
+    if (on)
+        d->readOnlyFields.insert(field.toLower());
+    else
+        d->readOnlyFields.remove(field.toLower());
+}
+
+bool DataGrid::isColumnReadOnly(const QString &field) const { return d->readOnlyFields.contains(field.toLower()); }
+
+void DataGrid::setPickList(const QString &field, const QStringList &items)
+{
+    if (items.isEmpty())
+        d->pickLists.remove(field.toLower());
+    else
+        d->pickLists.insert(field.toLower(), items);
+}
+
+QStringList DataGrid::pickList(const QString &field) const { return d->pickLists.value(field.toLower()); }
 
 void DataGrid::syncFromDataSet()
 {

@@ -61,6 +61,12 @@ public:
     QString displayText(int row, const QString &field) const; // as shown (number formats applied)
     void setReadOnly(bool on);
     bool isReadOnly() const;
+    // Per column, in an editable grid: a column that cannot be edited, and a column
+    // whose editor is a combo box offering these texts (empty list: a plain editor).
+    void setColumnReadOnly(const QString &field, bool on = true);
+    bool isColumnReadOnly(const QString &field) const;
+    void setPickList(const QString &field, const QStringList &items);
+    QStringList pickList(const QString &field) const;
 
     // Decimals a column shows; -1 when it carries no number format.
     int columnDecimals(const QString &field) const;

@@ -35,8 +35,6 @@ const QList<CommandName> &pendingCommands()
         Cmd::M_DHRecord,    // points exchange records
         Cmd::M_Reports,     // statistics
         Cmd::M_Statistic,   // shift handover
-        Cmd::Excel1,        // import members from Excel
-        Cmd::Excel2,        // import goods from Excel
     };
     return pending;
 }

@@ -16,6 +16,7 @@
 #include "grid/U_FieldShow.h"
 #include "grid/U_tree.h"
 #include "members/MemberActions.h"
+#include "members/U_Import.h"
 #include "reports/ReportActions.h"
 
 #include <QAction>
@@ -278,8 +279,10 @@ void TFrm_Main::createMenus()
     addEntry(design, Cmd::N58, u"  计次卡充值单据设计"_s);
     addLinkedEntry(m, Cmd::Sys_Backup, Cmd::M_Backup, u"数据库备份"_s);
     QMenu *import = addSubMenu(m, Cmd::N21, u"导入数据"_s);
-    addEntry(import, Cmd::Excel1, u"从Excel导入会员数据"_s);
-    addEntry(import, Cmd::Excel2, u"从Excel导入商品数据"_s);
+    connect(addEntry(import, Cmd::Excel1, u"从Excel导入会员数据"_s), &QAction::triggered, this,
+            [this] { TFrm_Import::run(this, importer::Target::Members); });
+    connect(addEntry(import, Cmd::Excel2, u"从Excel导入商品数据"_s), &QAction::triggered, this,
+            [this] { TFrm_Import::run(this, importer::Target::Goods); });
     m->addSeparator();
     connect(addEntry(m, Cmd::N2, u"退出程序"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &TFrm_Main::N2Click);

@@ -1,0 +1,225 @@
+#include "DbFixture.h"
+#include "data/Ledger.h"
+#include "ops/ImportRules.h"
+#include "ops/MemberRules.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace importer;
+
+// Bulk import from a worksheet: mapping by position, one transaction per row,
+// failures counted with their reasons, members with the editor's defaults.
+class TstImport : public QObject
+{
+    Q_OBJECT
+    DbFixture f;
+
+    static SheetData sheetOf(const QList<QStringList> &rows)
+    {
+        SheetData s;
+        s.rows = rows;
+        for (const QStringList &r : rows)
+            s.columnCount = std::max(s.columnCount, int(r.size()));
+        return s;
+    }
+
+    Summary run(Target t, const SheetData &s)
+    {
+        QString e;
+        if (!prefillMapping(f.db(), t, s.headers(), &e))
+            qWarning("%s", qPrintable(e));
+        QList<Mapping> m;
+        if (!activeMappings(f.db(), t, &m, &e))
+            qWarning("%s", qPrintable(e));
+        RowImporter imp(f.db(), t, s, m, u"Admin"_s);
+        return imp.importAll();
+    }
+
+    QString mapped(Target t, const QString &field)
+    {
+        return f.scalar(u"select F_Field from T_Import where tablename = ? and S_Field = ?"_s, {tableKey(t), field})
+            .toString();
+    }
+
+private slots:
+    void init() { ORVALIS_INIT_DBFIXTURE(f); }
+    void cleanup() { f.tearDown(); }
+
+    void headerOnlySheetImportsNothing()
+    {
+        const Summary s = run(Target::Members, sheetOf({{u"会员卡号"_s, u"会员姓名"_s}}));
+        QCOMPARE(s.imported, 0);
+        QCOMPARE(s.failed, 0);
+        QCOMPARE(summaryText(s), u"导入数据完成,导入成功 0 条,导入失败 0 条"_s);
+        QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 0);
+    }
+
+    void membersGetTheEditorsDefaults()
+    {
+        // Columns in the order of the stored mapping: card number, name, sex, birthday,
+        // tel, mobile; then the balance is mapped by hand.
+        const SheetData s = sheetOf({
+            {u"卡号"_s, u"姓名"_s, u"性别"_s, u"生日"_s, u"电话"_s, u"手机"_s, u"卡类型"_s, u"余额"_s},
+            {u"00123"_s, u"张三"_s, u"男"_s, u"1990-05-17"_s, u""_s, u"13800138000"_s, u"储值卡"_s, u"100.50"_s},
+            {u"00124"_s, u"李四"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s},
+            {u"00125"_s, u"王五"_s, u""_s, u""_s, u""_s, u""_s, u"计次卡"_s, u"12"_s},
+        });
+        QString e;
+        QVERIFY(prefillMapping(f.db(), Target::Members, s.headers(), &e));
+        // Position 7 is NewCard only if the stored order says so; map explicitly.
+        f.exec(u"update T_Import set F_Field = ' ' where tablename = 'custom'"_s);
+        const QList<QPair<QString, QString>> map = {{u"CardCode"_s, u"卡号"_s}, {u"MemName"_s, u"姓名"_s},
+                                                    {u"Sex"_s, u"性别"_s},      {u"Birthday"_s, u"生日"_s},
+                                                    {u"Mobile"_s, u"手机"_s},   {u"NewCard"_s, u"卡类型"_s},
+                                                    {u"Money"_s, u"余额"_s}};
+        for (const auto &[field, header] : map)
+            f.exec(u"update T_Import set F_Field = ? where tablename = 'custom' and S_Field = ?"_s, {header, field});
+        QList<Mapping> m;
+        QVERIFY(activeMappings(f.db(), Target::Members, &m, &e));
+        RowImporter imp(f.db(), Target::Members, s, m, u"Admin"_s);
+        const Summary sum = imp.importAll();
+        QVERIFY2(sum.failed == 0, qPrintable(failuresText(sum)));
+        QCOMPARE(sum.imported, 3);
+
+        QSqlQuery q;
+        QVERIFY(f.db().query(q, u"select CardCode, NewCard, state, Mobile, Birthday, Money, UserName, BeginDate "
+                                u"from T_Card order by CardCode"_s));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"00123"_s);
+        QCOMPARE(q.value(1).toString(), members::KindStored);
+        QCOMPARE(q.value(2).toString(), members::StateUsable);
+        QCOMPARE(q.value(3).toString(), u"13800138000"_s);
+        QCOMPARE(q.value(4).toDate(), QDate(1990, 5, 17));
+        QCOMPARE(Money::fromVariant(q.value(5)), Money::fromString(u"100.50"_s));
+        QCOMPARE(q.value(6).toString(), u"Admin"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), members::KindDiscount);
+        QVERIFY(q.value(4).isNull());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), members::KindCount);
+        QCOMPARE(Money::fromVariant(q.value(5)), Money::fromString(u"12"_s));
+        q.finish();
+        // The stored-value card's opening payment is in the top-up list; every balance is journalled.
+        QCOMPARE(f.scalar(u"select count(*) from T_Money where CardCode = '00123'"_s).toInt(), 1);
+        QCOMPARE(f.scalar(u"select count(*) from T_Money"_s).toInt(), 1);
+        QVERIFY(ledger::mismatches(f.db()).isEmpty());
+    }
+
+    void duplicateCardNumbersAreRefused()
+    {
+        f.exec(u"insert into T_Card (CardCode, MemName) values ('A1', '老会员')"_s);
+        const Summary s = run(Target::Members, sheetOf({
+                                                   {u"卡号"_s, u"姓名"_s},
+                                                   {u"a1"_s, u"甲"_s},
+                                                   {u"B2"_s, u"乙"_s},
+                                                   {u"b2 "_s, u"丙"_s},
+                                                   {u""_s, u"丁"_s},
+                                               }));
+        QCOMPARE(s.imported, 1);
+        QCOMPARE(s.failed, 3);
+        QCOMPARE(s.failures.at(0).row, 2);
+        QVERIFY2(s.failures.at(0).reason.contains(u"已经存在"_s), qPrintable(s.failures.at(0).reason));
+        QCOMPARE(s.failures.at(1).row, 4);
+        QVERIFY2(s.failures.at(1).reason.contains(u"与第3行重复"_s), qPrintable(s.failures.at(1).reason));
+        QCOMPARE(s.failures.at(2).reason, u"会员卡号不得为空"_s);
+        QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 2);
+        QCOMPARE(failuresText(s).count(u'\n'), 2);
+    }
+
+    void oneBadGoodsRowAmongTen()
+    {
+        QList<QStringList> rows{{u"编码"_s, u"名称"_s, u"分类"_s, u"单位"_s, u"售价"_s}};
+        for (int i = 1; i <= 10; ++i)
+            rows.append({u"SP%1"_s.arg(i, 4, 10, QChar(u'0')), u"商品%1"_s.arg(i), u"01"_s, u"个"_s,
+                         i == 6 ? u"十元"_s : u"%1.5"_s.arg(i)});
+        const Summary s = run(Target::Goods, sheetOf(rows));
+        QCOMPARE(s.imported, 9);
+        QCOMPARE(s.failed, 1);
+        QCOMPARE(s.failures.at(0).row, 7);
+        QVERIFY(s.failures.at(0).reason.contains(u"十元"_s));
+        QCOMPARE(summaryText(s), u"导入数据完成,导入成功 9 条,导入失败 1 条"_s);
+        QCOMPARE(f.scalar(u"select count(*) from T_Goods"_s).toInt(), 9);
+        QCOMPARE(Money::fromVariant(f.scalar(u"select SalePrice from T_Goods where GoodsCode = 'SP0003'"_s)),
+                 Money::fromString(u"3.5"_s));
+    }
+
+    void clearedMappingKeepsTheDefault()
+    {
+        const SheetData s = sheetOf({{u"编码"_s, u"名称"_s, u"分类"_s, u"单位"_s, u"售价"_s},
+                                     {u"X1"_s, u"毛巾"_s, u"01"_s, u"条"_s, u"9"_s}});
+        QString e;
+        QVERIFY(prefillMapping(f.db(), Target::Goods, s.headers(), &e));
+        f.exec(u"update T_Import set F_Field = '' where tablename = 'goods' and S_Field = 'SalePrice'"_s);
+        QList<Mapping> m;
+        QVERIFY(activeMappings(f.db(), Target::Goods, &m, &e));
+        RowImporter imp(f.db(), Target::Goods, s, m, u"Admin"_s);
+        QCOMPARE(imp.importAll().imported, 1);
+        QCOMPARE(Money::fromVariant(f.scalar(u"select SalePrice from T_Goods where GoodsCode = 'X1'"_s)), Money());
+    }
+
+    void reorderedColumnsAreMappedAgainByPosition()
+    {
+        QString e;
+        QVERIFY(prefillMapping(f.db(), Target::Goods, {u"编码"_s, u"名称"_s}, &e));
+        QCOMPARE(mapped(Target::Goods, u"GoodsCode"_s), u"编码"_s);
+        f.exec(u"update T_Import set F_Field = '备注列' where tablename = 'goods' and S_Field = 'Remark'"_s);
+        QVERIFY(prefillMapping(f.db(), Target::Goods, {u"名称"_s, u"编码"_s}, &e));
+        QCOMPARE(mapped(Target::Goods, u"GoodsCode"_s), u"名称"_s);
+        QCOMPARE(mapped(Target::Goods, u"GoodsName"_s), u"编码"_s);
+        QCOMPARE(mapped(Target::Goods, u"Remark"_s), u"备注列"_s); // beyond the sheet's columns: kept
+        QList<Mapping> m;
+        QVERIFY(activeMappings(f.db(), Target::Goods, &m, &e));
+        QCOMPARE(unknownHeaders(m, {u"名称"_s, u"编码"_s}), QStringList{u"备注列"_s});
+    }
+
+    void badCellsFailTheirRowOnly_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("date") << u"生日"_s << u"Birthday"_s << u"明天"_s << u"不是日期"_s;
+        QTest::newRow("kind") << u"卡"_s << u"NewCard"_s << u"金卡"_s << u"卡类型"_s;
+        QTest::newRow("negative") << u"余额"_s << u"Money"_s << u"-5"_s << u"不能为负数"_s;
+        QTest::newRow("points") << u"积分"_s << u"StartCent"_s << u"abc"_s << u"不是数字"_s;
+    }
+    void badCellsFailTheirRowOnly()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        const SheetData s = sheetOf({{u"卡号"_s, u"姓名"_s, header}, {u"C1"_s, u"甲"_s, value}, {u"C2"_s, u"乙"_s}});
+        const QList<Mapping> m{{u"CardCode"_s, u"卡号"_s}, {u"MemName"_s, u"姓名"_s}, {field, header}};
+        RowImporter imp(f.db(), Target::Members, s, m, u"Admin"_s);
+        const Summary sum = imp.importAll();
+        QCOMPARE(sum.imported, 1);
+        QCOMPARE(sum.failed, 1);
+        QVERIFY2(sum.failures.at(0).reason.contains(reason), qPrintable(sum.failures.at(0).reason));
+        QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 1);
+        QCOMPARE(f.scalar(u"select count(*) from T_CardLedger"_s).toInt(), 0);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("iso") << u"2024-03-01"_s << QDate(2024, 3, 1);
+        QTest::newRow("slashes") << u"2024/3/1"_s << QDate(2024, 3, 1);
+        QTest::newRow("with time") << u"2024-03-01 10:20:30"_s << QDate(2024, 3, 1);
+        QTest::newRow("chinese") << u"2024年3月1日"_s << QDate(2024, 3, 1);
+        QTest::newRow("compact") << u"20240301"_s << QDate(2024, 3, 1);
+        QTest::newRow("no such day") << u"2024-02-30"_s << QDate();
+        QTest::newRow("words") << u"明天"_s << QDate();
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(parseDate(text), date);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImport)
+#include "tst_import.moc"
