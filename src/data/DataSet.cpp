@@ -265,13 +265,17 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
     const int nc = sqlite3_column_count(st);
     m_fields.clear();
     m_calcs.clear();
-    std::vector<bool> declared(size_t(nc), false);
+    // Expression columns of views carry no declared type: each of their values keeps
+    // its own (one tag byte before the text). Tables declare every column, so the
+    // member list takes the plain loop.
+    std::vector<char> untyped(size_t(nc), 0);
+    bool anyUntyped = false;
     for (int c = 0; c < nc; ++c) {
         const char *decl = sqlite3_column_decltype(st, c);
-        // Expression columns of views carry no declared type: each value keeps its own.
         m_fields.push_back({QString::fromUtf8(sqlite3_column_name(st, c)),
                             decl ? kindFromDecl(decl) : FieldKind::Variant, false});
-        declared[size_t(c)] = decl != nullptr;
+        untyped[size_t(c)] = decl == nullptr;
+        anyUntyped = anyUntyped || decl == nullptr;
     }
     m_realFields = nc;
 
@@ -281,7 +285,10 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
         makeRoom(m_offs, size_t(nc) + 1, size_t(16) << 20);
         m_offs.push_back(quint32(m_arena.size()));
         for (int c = 0; c < nc; ++c) {
-            const int type = declared[size_t(c)] ? SQLITE_TEXT : sqlite3_column_type(st, c);
+            const char tag = !anyUntyped || !untyped[size_t(c)] ? 0
+                : sqlite3_column_type(st, c) == SQLITE_INTEGER ? 'i'
+                : sqlite3_column_type(st, c) == SQLITE_FLOAT   ? 'f'
+                                                                : 't';
             const unsigned char *p = sqlite3_column_text(st, c);
             if (!p) {
                 m_offs.push_back(quint32(m_arena.size()) | NullBit);
@@ -289,8 +296,8 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
             }
             const int n = sqlite3_column_bytes(st, c);
             makeRoom(m_arena, size_t(n) + 1, size_t(64) << 20);
-            if (!declared[size_t(c)])
-                m_arena.push_back(type == SQLITE_INTEGER ? 'i' : type == SQLITE_FLOAT ? 'f' : 't');
+            if (tag)
+                m_arena.push_back(tag);
             m_arena.append(reinterpret_cast<const char *>(p), size_t(n));
             m_offs.push_back(quint32(m_arena.size()));
         }
