@@ -16,6 +16,7 @@
 #include "grid/U_tree.h"
 #include "members/MemberActions.h"
 #include "reports/ReportActions.h"
+#include "transactions/TransactionActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,6 +76,7 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     members::installActions(this);
     goods::installActions(this);
     reports::installActions(this);
+    transactions::installActions(this);
     markPendingCommands();
 
     // What child windows ask of the main window.
