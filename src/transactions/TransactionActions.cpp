@@ -77,7 +77,7 @@ void OpenNewBill(QWidget *parent)
 
 void AddCashExecute(QWidget *parent)
 {
-    if (!Session::instance().right(64) && swipeBoxText().isEmpty()) {
+    if (!Session::instance().right(Right::BillWithoutCard) && swipeBoxText().isEmpty()) {
         Prompt::plain(parent, u"请刷会员卡"_s);
         return;
     }

@@ -127,7 +127,7 @@ void TFrm_AddCardCash::FormShow()
     if (IsNewBill)
         ui->DBGridEh1->setReadOnly(false);
     BuildGridColumns(ui->DBGridEh1, lines, u"CashDetail"_s);
-    ui->Btn_Print->setEnabled(Session::instance().right(20));
+    ui->Btn_Print->setEnabled(Session::instance().right(Right::PrintBill));
 }
 
 QString TFrm_AddCardCash::billCode() const { return ui->Edit_Bill->text(); }
