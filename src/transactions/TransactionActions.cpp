@@ -100,16 +100,16 @@ void AddCashExecute(QWidget *parent)
 void EditCashExecute(QWidget *parent)
 {
     DataSet *card = currentMember();
-    if (!card)
+    if (!card || !hasBill()) {
+        Prompt::plain(parent, u"没有要编辑的消费记录！"_s);
         return;
+    }
     if (refusedAsLost(parent, card, u"会员卡不可用，不能编辑消费！"_s))
         return;
     if (card->text(u"NewCard"_s) == members::KindCount) {
         Prompt::plain(parent, u"计次卡不能编辑消费！"_s);
         return;
     }
-    if (!hasBill())
-        return;
     TFrm_AddCardCash dlg(parent);
     dlg.IsNewBill = false;
     dlg.exec();
@@ -146,8 +146,10 @@ void CardPassExecute(QWidget *parent)
 
 void LossExecute(QWidget *parent, int lossMode)
 {
-    if (!currentMember())
+    if (!currentMember()) {
+        Prompt::plain(parent, u"对不起，你的操作有误，请先选择一个会员！"_s);
         return;
+    }
     TFrm_GS dlg(parent);
     dlg.LossMode = lossMode;
     dlg.exec();
