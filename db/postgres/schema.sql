@@ -77,7 +77,9 @@ CREATE TABLE T_CardCash (
   Money double precision DEFAULT 0,
   Time double precision DEFAULT 0,
   ssMoney numeric(19,4) DEFAULT 0,
-  ykMoney numeric(19,4) DEFAULT 0
+  ykMoney numeric(19,4) DEFAULT 0,
+  -- When the row was stored (the shift handover counts by it).
+  StoreTime timestamp
 );
 
 -- Bill lines, tied to their header by BillCode.
@@ -105,7 +107,9 @@ CREATE TABLE T_Money (
   xfdate date,
   xfmoney numeric(19,4) DEFAULT 0,
   UserName citext,
-  CardType citext
+  CardType citext,
+  -- When the row was stored (the shift handover counts by it).
+  StoreTime timestamp
 );
 
 -- Points exchanges.

@@ -74,7 +74,9 @@ CREATE TABLE T_CardCash (
   Money DOUBLE DEFAULT 0,
   Time DOUBLE DEFAULT 0,
   ssMoney NUMERIC(19,4) DEFAULT 0,
-  ykMoney NUMERIC(19,4) DEFAULT 0
+  ykMoney NUMERIC(19,4) DEFAULT 0,
+  -- When the row was stored (the shift handover counts by it).
+  StoreTime DATETIME
 );
 
 -- Bill lines, tied to their header by BillCode.
@@ -102,7 +104,9 @@ CREATE TABLE T_Money (
   xfdate DATE,
   xfmoney NUMERIC(19,4) DEFAULT 0,
   UserName VARCHAR(50) COLLATE NOCASE,
-  CardType VARCHAR(50) COLLATE NOCASE
+  CardType VARCHAR(50) COLLATE NOCASE,
+  -- When the row was stored (the shift handover counts by it).
+  StoreTime DATETIME
 );
 
 -- Points exchanges.

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Prompt.h"
+#include "core/BillRules.h"
 #include "data/SchemaInstaller.h"
 #include "ReportSource.h"
 #include "report/Report.h"
@@ -18,10 +19,12 @@ using namespace Qt::StringLiterals;
 namespace {
 TFrm_Data *g_instance = nullptr;
 
+// What the checkout will store for the line: rounded to the money scale.
 QVariant lineAmount(const DataSet &ds, int row)
 {
-    return ds.value(row, u"Price"_s).toDouble() * ds.value(row, u"Number"_s).toDouble()
-           * ds.value(row, u"Discount"_s).toDouble();
+    return bills::LineAmount(ds.money(row, u"Price"_s), ds.value(row, u"Number"_s).toDouble(),
+                             ds.value(row, u"Discount"_s).toDouble())
+        .toDouble();
 }
 } // namespace
 

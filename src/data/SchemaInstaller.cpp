@@ -21,7 +21,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 2; }
+int currentVersion() { return 3; }
 
 QStringList splitStatements(const QString &text)
 {

@@ -9,15 +9,8 @@ const QList<CommandName> &pendingCommands()
         Cmd::M_Awoke,       // reminders
         Cmd::ExportEmail,   // contact export
         Cmd::ExportMobile,  // contact export
-        Cmd::AddCash,       // consumption bills
-        Cmd::EditCash,      // consumption bills
-        Cmd::DelCash,       // consumption bills
         Cmd::Card_XF,       // renewal
         Cmd::CardPast,      // transfer between cards
-        Cmd::Card_GS,       // loss report
-        Cmd::Card_CancalGS, // loss report cancelled
-        Cmd::HuanCard,      // card change
-        Cmd::CardPass,      // card password
         Cmd::M_DHGoods,     // exchange goods
         Cmd::AddDHGoods,    // exchange goods
         Cmd::EditDHGoods,   // exchange goods

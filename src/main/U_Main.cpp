@@ -18,6 +18,7 @@
 #include "members/MemberActions.h"
 #include "members/U_Import.h"
 #include "reports/ReportActions.h"
+#include "transactions/TransactionActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,7 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     goods::installActions(this);
     reports::installActions(this);
     admin::installActions(this);
+    transactions::installActions(this);
     markPendingCommands();
 
     // What child windows ask of the main window.

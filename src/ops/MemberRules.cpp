@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "data/RowWriter.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -109,10 +110,10 @@ bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
         QString e;
         // The top-up list and the card come in together or not at all.
         if (kindHasBalance(kind) && !m.openingAmount.isZero()) {
-            if (!db.exec(u"insert into T_Money (CardCode, MemName, xfdate, xfmoney, UserName, CardType) "
-                         u"values (?, ?, ?, ?, ?, ?)"_s,
+            if (!db.exec(u"insert into T_Money (CardCode, MemName, xfdate, xfmoney, UserName, CardType, StoreTime) "
+                         u"values (?, ?, ?, ?, ?, ?, ?)"_s,
                          SqlArgs{cardCode, columns.value(u"MemName"_s), QDate::currentDate(),
-                                 db.money(m.openingAmount), m.recorder, kind},
+                                 db.money(m.openingAmount), m.recorder, kind, QDateTime::currentDateTime()},
                          &e))
                 return ops::dbFailure(e);
         }

@@ -1,0 +1,68 @@
+#pragma once
+#include "OpResult.h"
+#include "core/BillRules.h"
+#include "core/Money.h"
+#include "data/Database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// Consumption bills of money cards (discount, stored-value and upgrade cards):
+// store a checkout, change a bill's header, delete a bill. Each runs in one
+// transaction (the caller's when one is open) and moves money only through the
+// card account, so a failure leaves nothing behind and two workstations never
+// overwrite each other's balance.
+namespace ops {
+
+// The next free bill number of a day ("XF-2024-03-05-0007").
+OpResult NextBillCode(Database &db, const QDate &day, QString *code);
+
+// A checkout as the bill and checkout windows collected it.
+struct BillDraft
+{
+    qint64 userId = 0;
+    QString billCode;          // the number shown; another free one is taken when it is gone
+    QDate cashDate;
+    QString ratioText;         // money per point, a number greater than 0
+    QString recorder;          // F_User
+    QString remark;
+    QList<bills::BillLine> lines;
+    Money cashRest;            // discount cards: total − amount paid (0 when nothing was typed)
+    QString operatorName;      // written on the balance journal
+};
+
+struct StoredBill
+{
+    QString billCode;                    // the number the bill was stored under
+    Money total;
+    Money balance;                       // the card's balance after the bill (money cards)
+    QList<bills::UpgradeStep> upgrades;  // levels an upgrade card passed, in order
+};
+
+// What the ratio check says.
+inline const QString BadPointsRatio = QStringLiteral("消费积分比例必须是大于0的数字，请重新选择！");
+
+// Stores header, lines with their amounts and points, the balance change and the
+// member's totals; for an upgrade card also the levels passed. Stored-value and
+// upgrade cards are charged by a guarded update: a balance that no longer covers
+// the bill refuses the whole checkout ("卡中余额不足，请及时续费！").
+OpResult StoreBill(Database &db, const BillDraft &draft, StoredBill *stored = nullptr);
+
+// Changes only a bill's header values (remark also on its lines); amounts and
+// points stay as stored.
+struct BillHeader
+{
+    QString billCode;
+    QString remark;
+    QDate cashDate;
+    QString ratioText;
+    QString recorder;
+};
+OpResult EditBill(Database &db, const BillHeader &header);
+
+// Deletes a bill with its lines, gives its amount back to a stored-value or
+// upgrade card and recomputes the member's totals.
+OpResult DeleteBill(Database &db, const QString &billCode, const QString &operatorName);
+
+} // namespace ops

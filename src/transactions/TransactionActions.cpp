@@ -1,0 +1,191 @@
+#include "TransactionActions.h"
+
+#include "U_AddCardCash.h"
+#include "U_CardPass.h"
+#include "U_GS.h"
+#include "U_HuanCard.h"
+#include "U_StoreCard.h"
+#include "app/Actions.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/U_data.h"
+#include "app/WindowHost.h"
+#include "members/MemberActions.h"
+#include "ops/Bills.h"
+#include "ops/MemberRules.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace transactions {
+
+namespace {
+
+std::function<void(QWidget *)> g_countCardOpener;
+
+// The current member, when there is one.
+DataSet *currentMember()
+{
+    TFrm_Data *dm = Frm_Data();
+    if (!dm || !dm->Qry_Card->isOpen() || dm->Qry_Card->rowCount() == 0 || dm->Qry_Card->currentRow() < 0)
+        return nullptr;
+    return dm->Qry_Card;
+}
+
+// A lost card refuses the command with its message.
+bool refusedAsLost(QWidget *parent, DataSet *card, const QString &message)
+{
+    if (!card || card->text(u"state"_s) != members::StateLost)
+        return false;
+    Prompt::plain(parent, message);
+    return true;
+}
+
+bool hasBill()
+{
+    DataSet *bills = Frm_Data()->Qry_CardCash;
+    return bills->isOpen() && bills->rowCount() > 0 && bills->currentRow() >= 0;
+}
+
+// The member list's swipe box (the card reader types into it).
+QString swipeBoxText()
+{
+    if (QMdiArea *area = WindowHost::mdiArea())
+        if (auto *box = area->findChild<QLineEdit *>(u"Edit_key"_s))
+            return box->text();
+    return {};
+}
+
+void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
+{
+    if (QAction *a = Actions::find(name))
+        QObject::connect(a, &QAction::triggered, mainWindow, [fn = std::move(fn)] { fn(); });
+}
+
+} // namespace
+
+void setCountCardOpener(std::function<void(QWidget *)> opener) { g_countCardOpener = std::move(opener); }
+
+void OpenNewBill(QWidget *parent)
+{
+    TFrm_AddCardCash dlg(parent);
+    dlg.IsNewBill = true;
+    dlg.exec();
+}
+
+void AddCashExecute(QWidget *parent)
+{
+    if (!Session::instance().right(Right::BillWithoutCard) && swipeBoxText().isEmpty()) {
+        Prompt::plain(parent, u"请刷会员卡"_s);
+        return;
+    }
+    DataSet *card = currentMember();
+    if (!card) {
+        Prompt::plain(parent, u"对不起，你的操作有误，请先选择一个会员！"_s);
+        return;
+    }
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能新增消费！"_s))
+        return;
+    const QString kind = card->text(u"NewCard"_s);
+    if (kind == members::KindDiscount)
+        OpenNewBill(parent);
+    else if (kind == members::KindStored || kind == members::KindUpgrade)
+        CardPassExecute(parent);
+    else if (kind == members::KindCount && g_countCardOpener)
+        g_countCardOpener(parent);
+}
+
+void EditCashExecute(QWidget *parent)
+{
+    DataSet *card = currentMember();
+    if (!card || !hasBill()) {
+        Prompt::plain(parent, u"没有要编辑的消费记录！"_s);
+        return;
+    }
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能编辑消费！"_s))
+        return;
+    if (card->text(u"NewCard"_s) == members::KindCount) {
+        Prompt::plain(parent, u"计次卡不能编辑消费！"_s);
+        return;
+    }
+    TFrm_AddCardCash dlg(parent);
+    dlg.IsNewBill = false;
+    dlg.exec();
+}
+
+void DelCashExecute(QWidget *parent)
+{
+    DataSet *card = currentMember();
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能删除消费！"_s))
+        return;
+    if (!card || !hasBill()) {
+        Prompt::plain(parent, u"没有删除的记录！"_s);
+        return;
+    }
+    if (card->text(u"NewCard"_s) == members::KindCount) {
+        Prompt::plain(parent, u"计次卡不能删除消费！"_s);
+        return;
+    }
+    TFrm_Data *dm = Frm_Data();
+    const QString billCode = dm->Qry_CardCash->text(u"BillCode"_s);
+    if (!Prompt::yesNo(parent, u"提示"_s, u"确定要删除这条消费记录吗！"_s))
+        return;
+    if (const OpResult r = ops::DeleteBill(dm->ADOConnection1, billCode, Session::instance().CurrentOperator); !r)
+        Prompt::show(parent, u"提示"_s, u"删除数据失败！"_s, Prompt::Icon::Question, QMessageBox::Yes | QMessageBox::No);
+    dm->Qry_Card->refresh();
+}
+
+void CardPassExecute(QWidget *parent)
+{
+    TFrm_CardPass dlg(parent);
+    dlg.ForConsumption = 1;
+    dlg.exec();
+}
+
+void LossExecute(QWidget *parent, int lossMode)
+{
+    if (!currentMember()) {
+        Prompt::plain(parent, u"对不起，你的操作有误，请先选择一个会员！"_s);
+        return;
+    }
+    TFrm_GS dlg(parent);
+    dlg.LossMode = lossMode;
+    dlg.exec();
+}
+
+void HuanCardExecute(QWidget *parent)
+{
+    DataSet *card = currentMember();
+    if (!card) {
+        Prompt::plain(parent, u"请选择一个要换卡的会员！"_s);
+        return;
+    }
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能运行换卡操作！"_s))
+        return;
+    TFrm_HuanCard dlg(parent);
+    dlg.exec();
+}
+
+void installActions(QWidget *mainWindow)
+{
+    onCommand(mainWindow, Cmd::AddCash, [mainWindow] { AddCashExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::EditCash, [mainWindow] { EditCashExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::DelCash, [mainWindow] { DelCashExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::CardPass, [mainWindow] { CardPassExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::Card_GS, [mainWindow] { LossExecute(mainWindow, 1); });
+    onCommand(mainWindow, Cmd::Card_CancalGS, [mainWindow] { LossExecute(mainWindow, 2); });
+    onCommand(mainWindow, Cmd::HuanCard, [mainWindow] { HuanCardExecute(mainWindow); });
+
+    // A stored-value card opens in the member editor only after its password
+    // (or the Admin operator's).
+    TFrm_StoreCard::setOpener(1, [](QWidget *parent) { members::OpenMemberEditor(parent); });
+    members::setStoredValueEditGate([](QWidget *parent) {
+        TFrm_StoreCard dlg(parent);
+        dlg.PasswordPurpose = 1;
+        dlg.exec();
+    });
+}
+
+} // namespace transactions

@@ -1,0 +1,981 @@
+#include "TestDb.h"
+#include "app/Actions.h"
+#include "app/Session.h"
+#include "app/WindowHost.h"
+#include "data/DataSetModel.h"
+#include "data/Ledger.h"
+#include "data/SchemaInstaller.h"
+#include "grid/DataGrid.h"
+#include "members/MemberActions.h"
+#include "members/U_AddCard.h"
+#include "members/U_Card.h"
+#include "ops/Bills.h"
+#include "ops/MemberRules.h"
+#include "report/Report.h"
+#include "report/ReportPreview.h"
+#include "grid/CategoryTree.h"
+#include "ops/CardAccount.h"
+#include "ops/CardServices.h"
+#include "transactions/TransactionActions.h"
+#include "transactions/U_AddCardCash.h"
+#include "transactions/U_CardPass.h"
+#include "transactions/U_GS.h"
+#include "transactions/U_HuanCard.h"
+#include "transactions/U_SK.h"
+#include "transactions/U_SelectGoods.h"
+#include "transactions/U_StoreCard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+// Consumption end to end: the windows driven through their controls by name, on
+// a real database, and what the database holds afterwards.
+class TestTransactions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void discountCardCash_data();
+    void discountCardCash();
+    void storedValueCheckout_data();
+    void storedValueCheckout();
+    void balanceChangedElsewhereRefused();
+    void upgradeCardPassesTwoLevels();
+    void billNumberTakenElsewhere();
+    void badPointsRatioRefused_data();
+    void badPointsRatioRefused();
+    void addLineNeedsRatio();
+    void editStoresOnlyHeader();
+    void deleteRefundsAndRecomputes_data();
+    void deleteRefundsAndRecomputes();
+    void deleteAnsweredNoChangesNothing();
+    void lossReportBlocksBills();
+    void passwordWindows_data();
+    void passwordWindows();
+    void addCashAsksCardPassword();
+    void editStoredValueCardAsksPassword();
+    void cardChangeCarriesNumber();
+    void cardChangeRefusals_data();
+    void cardChangeRefusals();
+    void pickerFilters();
+    void pickerCategoriesAndPicks();
+    void printNewBillShowsZero();
+    void storeTimeWritten();
+    void upgradeAddsStoreTime();
+
+private:
+    qint64 addMember(const QString &code, const QString &kind, const QString &money = u"0"_s,
+                     const QString &password = u"123"_s, double discount = 1, const QString &level = {});
+    void select(const QString &code);
+    void addGoods(const QString &code, const QString &name, const QString &price, const QString &bar,
+                  const QString &type);
+    // A new bill window with lines (goods code, quantity), picked through the picker.
+    std::unique_ptr<TFrm_AddCardCash> newBill(const QList<QPair<QString, double>> &lines);
+    // A bill with these lines for the selected member, stored through OK of both windows.
+    void checkout(const QList<QPair<QString, double>> &lines, const QString &ratio = {});
+    void setQuantity(TFrm_AddCardCash *w, int row, double number);
+    // Runs fn on the modal window of class T as soon as it shows; closes it afterwards if fn left it open.
+    template <class T> void whenModal(std::function<void(T *)> fn)
+    {
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, fn, tries, poll] {
+            if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                fn(w);
+                if (w->isVisible())
+                    w->reject();
+                return;
+            }
+            if (++*tries < 200)
+                QTimer::singleShot(5, this, *poll);
+        };
+        QTimer::singleShot(0, this, *poll);
+    }
+    template <class T> T *child(QWidget *w, const QString &name)
+    {
+        T *c = w->findChild<T *>(name);
+        if (!c)
+            qWarning("no control %s", qPrintable(name));
+        return c;
+    }
+    qint64 count(const QString &sql, const QVariantList &args = {}) { return tdb.scalar(sql, args).toLongLong(); }
+    QString money(const QString &sql, const QVariantList &args = {})
+    {
+        return Money::fromVariant(tdb.scalar(sql, args)).toPlainString();
+    }
+
+    TestDb tdb;
+    std::unique_ptr<QMainWindow> main;
+    TFrm_Card *list = nullptr;
+};
+
+void TestTransactions::initTestCase() { Q_INIT_RESOURCE(db); }
+
+void TestTransactions::init()
+{
+    ORVALIS_INIT_DB(tdb);
+    Session &s = Session::instance();
+    s.reset();
+    s.CurrentOperator = u"Admin"_s;
+    for (int i = 1; i <= Session::RightCount; ++i)
+        s.setRight(i, true);
+    main = std::make_unique<QMainWindow>();
+    auto *area = new QMdiArea(main.get());
+    main->setCentralWidget(area);
+    auto *status = new QLabel(main.get());
+    status->setObjectName(u"StatusPanel1"_s);
+    WindowHost::setMdiArea(area);
+    WindowHost::setMainWindow(main.get());
+    Actions::clear();
+    for (const char *name : {"M_Card", "AddCard", "EditCard", "DelCard", "AddCash", "EditCash", "DelCash", "CardPass",
+                             "Card_GS", "Card_CancalGS", "HuanCard", "Card_XF", "CardPast", "Select_addgoods"}) {
+        auto *a = new QAction(main.get());
+        a->setObjectName(QString::fromLatin1(name));
+        Actions::add(a);
+    }
+    members::installActions(main.get());
+    transactions::installActions(main.get());
+    addGoods(u"G01"_s, u"洗发"_s, u"44"_s, u"6901"_s, u"0201"_s);
+    addGoods(u"G02"_s, u"剪发"_s, u"30"_s, u"6902"_s, u"02"_s);
+    addGoods(u"H01"_s, u"果汁"_s, u"12.5"_s, u"6801"_s, u"0101"_s);
+    list = ShowChildForm<TFrm_Card>();
+    QVERIFY(list);
+    list->FormShow();
+}
+
+void TestTransactions::cleanup()
+{
+    // Every yuan moved by a test is explained by the balance journal.
+    if (tdb.data()) {
+        const QList<ledger::Mismatch> bad = ledger::mismatches(tdb.db());
+        for (const ledger::Mismatch &m : bad)
+            qWarning("ledger mismatch %s: %s vs %s", qPrintable(m.cardCode), qPrintable(m.balance.toPlainString()),
+                     qPrintable(m.journal.toPlainString()));
+        QVERIFY(bad.isEmpty());
+    }
+    WindowHost::closeAllChildren();
+    list = nullptr;
+    Actions::clear();
+    main.reset();
+    tdb.tearDown();
+}
+
+qint64 TestTransactions::addMember(const QString &code, const QString &kind, const QString &moneyText,
+                                   const QString &password, double discount, const QString &level)
+{
+    tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, Password, Discount, CardLevel, StartCent, state) "
+             u"values (?, ?, ?, ?, ?, ?, 5, '可用')"_s,
+             {code, QString(u"会员"_s + code), kind, password, discount, level});
+    const qint64 id = count(u"select UserID from T_Card where CardCode = ?"_s, {code});
+    const Money opening = Money::fromString(moneyText);
+    if (!opening.isZero()) {
+        const OpResult r = account::open(tdb.db(), id, opening, u"Admin"_s);
+        if (!r)
+            qWarning("open: %s", qPrintable(r.error));
+    }
+    list->N5Click();
+    return id;
+}
+
+void TestTransactions::select(const QString &code)
+{
+    list->N5Click();
+    QVERIFY(tdb.data()->Qry_Card->locate(u"CardCode"_s, code));
+}
+
+void TestTransactions::addGoods(const QString &code, const QString &name, const QString &price, const QString &bar,
+                                const QString &type)
+{
+    tdb.exec(u"insert into T_Goods (GoodsCode, GoodsName, SalePrice, Units, BarCode, GoodsType) values (?, ?, ?, '个', ?, ?)"_s,
+             {code, name, price, bar, type});
+}
+
+std::unique_ptr<TFrm_AddCardCash> TestTransactions::newBill(const QList<QPair<QString, double>> &lines)
+{
+    auto w = std::make_unique<TFrm_AddCardCash>(main.get());
+    w->IsNewBill = true;
+    w->FormShow();
+    for (const auto &[code, number] : lines) {
+        whenModal<TFrm_SelectGoods>([&](TFrm_SelectGoods *p) {
+            child<QLineEdit>(p, u"Edit_Code"_s)->setText(code);
+            emit child<QLineEdit>(p, u"Edit_Code"_s)->textEdited(code);
+            child<QPushButton>(p, u"Btn_OK"_s)->click();
+            child<QPushButton>(p, u"Btn_Exit"_s)->click();
+        });
+        w->N1Click();
+        setQuantity(w.get(), tdb.data()->Qry_CashDetail->rowCount() - 1, number);
+    }
+    return w;
+}
+
+void TestTransactions::checkout(const QList<QPair<QString, double>> &lines, const QString &ratio)
+{
+    auto bill = newBill(lines);
+    if (!ratio.isEmpty())
+        child<QComboBox>(bill.get(), u"Combo_Cent"_s)->setCurrentText(ratio);
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) { child<QPushButton>(sk, u"Btn_OK"_s)->click(); });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(bill->result(), int(QDialog::Accepted));
+}
+
+void TestTransactions::setQuantity(TFrm_AddCardCash *w, int row, double number)
+{
+    // Typed into the grid's quantity cell, as the operator does.
+    auto *grid = child<DataGrid>(w, u"DBGridEh1"_s);
+    DataSet *ds = tdb.data()->Qry_CashDetail;
+    QAbstractItemModel *model = grid->model();
+    QVERIFY(model->setData(model->index(row, ds->fieldIndex(u"Number"_s)), number, Qt::EditRole));
+    QVERIFY(ds->post());
+}
+
+// ---- checkout ----
+
+void TestTransactions::discountCardCash_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("rest");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("shortfall");
+    QTest::newRow("paid 100: change 12") << u"100"_s << u"-12"_s << u"找零金额:"_s << u"88"_s << u"0"_s;
+    QTest::newRow("paid 80: owes 8") << u"80"_s << u"8"_s << u"还差金额:"_s << u"80"_s << u"8"_s;
+    QTest::newRow("nothing typed") << QString() << u"0"_s << u"还差金额:"_s << u"88"_s << u"0"_s;
+}
+
+void TestTransactions::discountCardCash()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, rest);
+    QFETCH(QString, caption);
+    QFETCH(QString, received);
+    QFETCH(QString, shortfall);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"D001"_s, u"折扣卡"_s);
+    select(u"D001"_s);
+    auto bill = newBill({{u"G01"_s, 2}});
+    const QString code = bill->billCode();
+    QCOMPARE(code, bills::BillCodePrefix(QDate::currentDate()) + u"-0001"_s);
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        QCOMPARE(sk->windowTitle(), u"现金支付窗口"_s);
+        QVERIFY(!child<QWidget>(sk, u"Pnl_Money"_s)->isVisible());
+        QCOMPARE(child<QLabel>(sk, u"lbl_CashMoney"_s)->text(), u"88"_s);
+        auto *fk = child<QLineEdit>(sk, u"Edit_FK"_s);
+        if (!paid.isEmpty()) {
+            fk->selectAll();
+            QTest::keyClicks(fk, paid);
+        }
+        QCOMPARE(child<QLineEdit>(sk, u"Edit_ZL"_s)->text(), rest);
+        QCOMPARE(child<QLabel>(sk, u"lbl_ZL"_s)->text(), caption);
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    QCOMPARE(bill->result(), int(QDialog::Accepted));
+
+    QSqlQuery q;
+    QVERIFY(tdb.db().query(q, u"select CashMoney, ssMoney, ykMoney, Money, Percent, F_User, CardCode, UserID "
+                               u"from T_CardCash where BillCode = ?"_s, SqlArgs{code}));
+    QVERIFY(q.next());
+    QCOMPARE(Money::fromVariant(q.value(0)).toPlainString(), u"88"_s);
+    QCOMPARE(Money::fromVariant(q.value(1)).toPlainString(), received);
+    QCOMPARE(Money::fromVariant(q.value(2)).toPlainString(), shortfall);
+    QCOMPARE(Money::fromVariant(q.value(3)).toPlainString(), rest);
+    QCOMPARE(q.value(4).toDouble(), 1.0);
+    QCOMPARE(q.value(5).toString(), u"Admin"_s);
+    QCOMPARE(q.value(6).toString(), u"D001"_s);
+    QCOMPARE(q.value(7).toLongLong(), id);
+    QCOMPARE(money(u"select CashMoney from T_CardCashDetail where BillCode = ?"_s, {code}), u"88"_s);
+    QCOMPARE(tdb.scalar(u"select Cent from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble(), 88.0);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"0"_s);
+    QCOMPARE(money(u"select CashMoney from T_Card where UserID = ?"_s, {id}), u"88"_s);
+    QCOMPARE(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble(), 93.0);
+    // The member row the windows show follows.
+    QCOMPARE(tdb.data()->Qry_Card->money(u"CashMoney"_s).toPlainString(), u"88"_s);
+}
+
+void TestTransactions::storedValueCheckout_data()
+{
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("empties the card") << u"88"_s << u"G01"_s << 2.0 << u"0"_s << true;
+    QTest::newRow("leaves a balance") << u"100"_s << u"H01"_s << 3.0 << u"62.5"_s << true;
+    QTest::newRow("50.01 on 50 refused") << u"50"_s << u"G02"_s << 1.667 << u"-0.01"_s << false;
+}
+
+void TestTransactions::storedValueCheckout()
+{
+    QFETCH(QString, balance);
+    QFETCH(QString, code);
+    QFETCH(double, number);
+    QFETCH(QString, remaining);
+    QFETCH(bool, stored);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S001"_s, u"储值卡"_s, balance);
+    select(u"S001"_s);
+    auto bill = newBill({{code, number}});
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        QCOMPARE(sk->windowTitle(), u"收费窗口"_s);
+        QCOMPARE(child<QLabel>(sk, u"lbl_ZL"_s)->text(), u"卡中余额:"_s);
+        QCOMPARE(child<QLabel>(sk, u"lbl_NewMoney"_s)->text(), balance);
+        QCOMPARE(child<QLineEdit>(sk, u"Edit_ZL"_s)->text(), remaining);
+        // The new balance is computed: nobody types it.
+        QVERIFY(child<QLineEdit>(sk, u"Edit_ZL"_s)->isReadOnly());
+        QVERIFY(child<QLineEdit>(sk, u"Edit_FK"_s)->isReadOnly());
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+        if (!stored) {
+            QVERIFY(sk->isVisible());
+            QCOMPARE(sp.texts(), QStringList{u"卡中余额不足，请及时续费！"_s});
+        }
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(bill->result(), int(stored ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(stored ? 1 : 0));
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(stored ? 1 : 0));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), stored ? remaining : balance);
+    if (stored)
+        QCOMPARE(money(u"select Money from T_CardCash"_s), remaining);
+    QCOMPARE(count(u"select count(*) from T_CardLedger where UserID = ?"_s, {id}), qint64(stored ? 2 : 1));
+}
+
+void TestTransactions::balanceChangedElsewhereRefused()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S002"_s, u"储值卡"_s, u"100"_s);
+    select(u"S002"_s);
+    auto bill = newBill({{u"G01"_s, 2}});
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        QCOMPARE(child<QLineEdit>(sk, u"Edit_ZL"_s)->text(), u"12"_s);
+        // Another workstation takes 50 off the card while this window is open.
+        QVERIFY(account::charge(tdb.db(), id, Money::fromString(u"50"_s), u"XF-other"_s, u"Other"_s));
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+        QCOMPARE(sp.texts(), QStringList{u"卡中余额不足，请及时续费！"_s});
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(0));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"50"_s);
+}
+
+void TestTransactions::upgradeCardPassesTwoLevels()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"U001"_s, u"升级卡"_s, u"3000"_s);
+    select(u"U001"_s);
+    // 40 × 44 + 8 × 30 = 2000: the levels of 1000 and 2000 in one checkout.
+    auto bill = newBill({{u"G01"_s, 40}, {u"G02"_s, 8}});
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        QCOMPARE(child<QLabel>(sk, u"lbl_CashMoney"_s)->text(), u"2000"_s);
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts(), (QStringList{u"升级卡已经升级到[★]，您可以享受打[0.9]折的优惠！"_s,
+                                      u"升级卡已经升级到[★★]，您可以享受打[0.8]折的优惠！"_s}));
+    QCOMPARE(tdb.scalar(u"select CardLevel from T_Card where UserID = ?"_s, {id}).toString(), u"★★"_s);
+    QCOMPARE(tdb.scalar(u"select Discount from T_Card where UserID = ?"_s, {id}).toDouble(), 0.8);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"1000"_s);
+    QCOMPARE(money(u"select CashMoney from T_Card where UserID = ?"_s, {id}), u"2000"_s);
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(2));
+
+    // A stored-value card passing 1000 gets no level.
+    sp.clear();
+    const qint64 stored = addMember(u"S003"_s, u"储值卡"_s, u"3000"_s);
+    select(u"S003"_s);
+    checkout({{u"G01"_s, 40}});
+    QVERIFY(sp.messages.isEmpty());
+    QCOMPARE(tdb.scalar(u"select Discount from T_Card where UserID = ?"_s, {stored}).toDouble(), 1.0);
+}
+
+void TestTransactions::billNumberTakenElsewhere()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"D002"_s, u"折扣卡"_s);
+    select(u"D002"_s);
+    auto bill = newBill({{u"G02"_s, 1}});
+    const QString prefix = bills::BillCodePrefix(QDate::currentDate());
+    QCOMPARE(bill->billCode(), prefix + u"-0001"_s);
+    // Another workstation stores -0001 and -0002 while this window is open.
+    for (const QString &taken : QStringList{prefix + u"-0001"_s, prefix + u"-0002"_s})
+        tdb.exec(u"insert into T_CardCash (UserID, CashDate, CashMoney, BillCode, CardCode) values (?, ?, 0, ?, 'X')"_s,
+                 {id, QDate::currentDate(), taken});
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) { child<QPushButton>(sk, u"Btn_OK"_s)->click(); });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    const QString code = prefix + u"-0003"_s;
+    QCOMPARE(bill->billCode(), code);
+    QCOMPARE(money(u"select CashMoney from T_CardCash where BillCode = ?"_s, {code}), u"30"_s);
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ?"_s, {code}), qint64(1));
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode <> ?"_s, {code}), qint64(0));
+}
+
+void TestTransactions::badPointsRatioRefused_data()
+{
+    QTest::addColumn<QString>("ratio");
+    QTest::newRow("zero") << u"0"_s;
+    QTest::newRow("negative") << u"-5"_s;
+    QTest::newRow("not a number") << u"十元"_s;
+}
+
+void TestTransactions::badPointsRatioRefused()
+{
+    QFETCH(QString, ratio);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S004"_s, u"储值卡"_s, u"100"_s);
+    select(u"S004"_s);
+    auto bill = newBill({{u"G02"_s, 1}});
+    child<QComboBox>(bill.get(), u"Combo_Cent"_s)->setCurrentText(ratio);
+    bool checkoutOpened = false;
+    whenModal<TFrm_SK>([&](TFrm_SK *) { checkoutOpened = true; });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts(), QStringList{ops::BadPointsRatio});
+    QVERIFY(!checkoutOpened);
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"100"_s);
+    // The operation refuses it too, before anything is written.
+    ops::BillDraft d;
+    d.userId = id;
+    d.ratioText = ratio;
+    d.billCode = bill->billCode();
+    d.cashDate = QDate::currentDate();
+    QCOMPARE(ops::StoreBill(tdb.db(), d).error, ops::BadPointsRatio);
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
+    // Let the picker-less timer run out before the next test.
+    QTest::qWait(1200);
+}
+
+void TestTransactions::addLineNeedsRatio()
+{
+    ScriptedPrompt sp;
+    addMember(u"D003"_s, u"折扣卡"_s);
+    select(u"D003"_s);
+    TFrm_AddCardCash w(main.get());
+    w.FormShow();
+    child<QComboBox>(&w, u"Combo_Cent"_s)->setCurrentText(QString());
+    bool pickerOpened = false;
+    whenModal<TFrm_SelectGoods>([&](TFrm_SelectGoods *) { pickerOpened = true; });
+    w.PopupMenu1->findChild<QAction *>(u"N1"_s)->trigger();
+    QCOMPARE(sp.texts(), QStringList{u"请选择一个消费积分!"_s});
+    QVERIFY(!pickerOpened);
+    QTest::qWait(1200);
+}
+
+// ---- edit and delete ----
+
+void TestTransactions::editStoresOnlyHeader()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S005"_s, u"储值卡"_s, u"500"_s);
+    select(u"S005"_s);
+    checkout({{u"G01"_s, 1}, {u"G02"_s, 2}}, u"10"_s);
+    const QString code = tdb.scalar(u"select BillCode from T_CardCash"_s).toString();
+    select(u"S005"_s);
+    QVERIFY(tdb.data()->Qry_CardCash->locate(u"BillCode"_s, code));
+
+    TFrm_AddCardCash w(main.get());
+    w.IsNewBill = false;
+    w.FormShow();
+    QCOMPARE(w.windowTitle(), u"修改消费"_s);
+    QCOMPARE(w.billCode(), code);
+    QCOMPARE(child<QComboBox>(&w, u"Combo_Cent"_s)->currentText(), u"10"_s);
+    QCOMPARE(tdb.data()->Qry_CashDetail->rowCount(), 2);
+    // Lines are not edited here: the grid is read-only and no line can be added or removed.
+    QVERIFY(child<DataGrid>(&w, u"DBGridEh1"_s)->isReadOnly());
+    QVERIFY(!w.PopupMenu1->findChild<QAction *>(u"N1"_s)->isEnabled());
+    QVERIFY(!w.PopupMenu1->findChild<QAction *>(u"N2"_s)->isEnabled());
+    child<QLineEdit>(&w, u"Edit_Remark"_s)->setText(u" 改过 "_s);
+    child<QComboBox>(&w, u"Combo_Cent"_s)->setCurrentText(u"100"_s);
+    child<QLineEdit>(&w, u"Edit_User"_s)->setText(u"小王"_s);
+    child<QDateEdit>(&w, u"DE_CashDate"_s)->setDate(QDate(2025, 1, 2));
+    child<QPushButton>(&w, u"Btn_OK"_s)->click();
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+
+    QSqlQuery q;
+    QVERIFY(tdb.db().query(q, u"select Remark, Percent, F_User, CashDate, CashMoney from T_CardCash where BillCode = ?"_s,
+                           SqlArgs{code}));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), u"改过"_s);
+    QCOMPARE(q.value(1).toDouble(), 100.0);
+    QCOMPARE(q.value(2).toString(), u"小王"_s);
+    QCOMPARE(fmt::toDate(q.value(3)), QDate(2025, 1, 2));
+    QCOMPARE(Money::fromVariant(q.value(4)).toPlainString(), u"104"_s);
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ? and Remark = '改过'"_s, {code}), qint64(2));
+    // Amounts and points stay as stored, also with the new ratio.
+    QCOMPARE(tdb.scalar(u"select sum(Cent) from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble(), 10.4);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"396"_s);
+}
+
+void TestTransactions::deleteRefundsAndRecomputes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("afterDelete");
+    QTest::newRow("stored value refunded") << u"储值卡"_s << u"100"_s << u"100"_s;
+    QTest::newRow("upgrade refunded") << u"升级卡"_s << u"100"_s << u"100"_s;
+    // A discount card paid in cash: its balance holds no stored value to give back.
+    QTest::newRow("discount card stays 0") << u"折扣卡"_s << u"0"_s << u"0"_s;
+}
+
+void TestTransactions::deleteRefundsAndRecomputes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, opening);
+    QFETCH(QString, afterDelete);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"M001"_s, kind, opening);
+    select(u"M001"_s);
+    checkout({{u"G02"_s, 1}});
+    tdb.exec(u"insert into T_DHRecord (UserID, CardCode, DHCent, DHDate) values (?, 'M001', 2, ?)"_s,
+             {id, QDate::currentDate()});
+    QVERIFY(account::RecomputeMemberTotals(tdb.db(), id));
+    QCOMPARE(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble(), 33.0);
+    select(u"M001"_s);
+    sp.clear();
+    sp.answer(QMessageBox::Yes);
+    transactions::DelCashExecute(main.get());
+    QCOMPARE(sp.texts(), QStringList{u"确定要删除这条消费记录吗！"_s});
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(0));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), afterDelete);
+    QCOMPARE(money(u"select CashMoney from T_Card where UserID = ?"_s, {id}), u"0"_s);
+    // Points: the initial 5 less the 2 exchanged.
+    QCOMPARE(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble(), 3.0);
+    QCOMPARE(tdb.data()->Qry_Card->money(u"CashMoney"_s).toPlainString(), u"0"_s);
+}
+
+void TestTransactions::deleteAnsweredNoChangesNothing()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S006"_s, u"储值卡"_s, u"100"_s);
+    select(u"S006"_s);
+    checkout({{u"G02"_s, 1}});
+    select(u"S006"_s);
+    sp.answer(QMessageBox::No);
+    transactions::DelCashExecute(main.get());
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(1));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"70"_s);
+}
+
+// ---- card services ----
+
+void TestTransactions::lossReportBlocksBills()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S007"_s, u"储值卡"_s, u"100"_s);
+    select(u"S007"_s);
+    checkout({{u"G02"_s, 1}});
+    const QString code = tdb.scalar(u"select BillCode from T_CardCash"_s).toString();
+    select(u"S007"_s);
+    whenModal<TFrm_GS>([&](TFrm_GS *gs) {
+        QCOMPARE(gs->windowTitle(), u"会员卡挂失"_s);
+        QCOMPARE(child<QLineEdit>(gs, u"Edit_CardCode"_s)->text(), u"S007"_s);
+        child<QLineEdit>(gs, u"Edit_PassWord"_s)->setText(u"123"_s);
+        child<QPushButton>(gs, u"Btn_OK"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::Card_GS));
+    QCOMPARE(tdb.scalar(u"select state from T_Card where UserID = ?"_s, {id}).toString(), u"不可用"_s);
+
+    select(u"S007"_s);
+    QVERIFY(Actions::trigger(Cmd::AddCash));
+    QVERIFY(Actions::trigger(Cmd::EditCash));
+    QVERIFY(Actions::trigger(Cmd::DelCash));
+    QVERIFY(Actions::trigger(Cmd::HuanCard));
+    QCOMPARE(sp.texts(), (QStringList{u"会员卡不可用，不能新增消费！"_s, u"会员卡不可用，不能编辑消费！"_s,
+                                      u"会员卡不可用，不能删除消费！"_s, u"会员卡不可用，不能运行换卡操作！"_s}));
+    // The operations refuse a lost card themselves, whatever window calls them.
+    ops::BillDraft d;
+    d.userId = id;
+    d.ratioText = u"1"_s;
+    d.cashDate = QDate::currentDate();
+    QCOMPARE(ops::StoreBill(tdb.db(), d).error, u"会员卡不可用，不能新增消费！"_s);
+    QCOMPARE(ops::DeleteBill(tdb.db(), code, u"Admin"_s).error, u"会员卡不可用，不能删除消费！"_s);
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(1));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"70"_s);
+
+    // Cancelling the loss needs the password again.
+    sp.clear();
+    whenModal<TFrm_GS>([&](TFrm_GS *gs) {
+        QCOMPARE(gs->windowTitle(), u"取消挂失"_s);
+        child<QLineEdit>(gs, u"Edit_PassWord"_s)->setText(u"12"_s);
+        child<QPushButton>(gs, u"Btn_OK"_s)->click();
+        QVERIFY(gs->isVisible());
+        QVERIFY(child<QLineEdit>(gs, u"Edit_PassWord"_s)->text().isEmpty());
+        child<QLineEdit>(gs, u"Edit_PassWord"_s)->setText(u"123"_s);
+        child<QPushButton>(gs, u"Btn_OK"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::Card_CancalGS));
+    QCOMPARE(sp.texts(), QStringList{u"旧密码错误,请重新输入!"_s});
+    QCOMPARE(tdb.scalar(u"select state from T_Card where UserID = ?"_s, {id}).toString(), u"可用"_s);
+}
+
+void TestTransactions::passwordWindows_data()
+{
+    QTest::addColumn<int>("window"); // 0 card password, 1 member password, 2 loss report
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    const QString wrongCard = u"旧密码错误,请重新输入!"_s;
+    QTest::newRow("card pass: card password") << 0 << u"123"_s << true << QString();
+    QTest::newRow("card pass: Admin password") << 0 << u"boss"_s << false << wrongCard;
+    QTest::newRow("card pass: case counts") << 0 << u"abc"_s << false << wrongCard;
+    QTest::newRow("store card: card password") << 1 << u"123"_s << true << QString();
+    QTest::newRow("store card: Admin password") << 1 << u"boss"_s << true << QString();
+    QTest::newRow("store card: wrong") << 1 << u"124"_s << false << u"密码错误，请重新输入!"_s;
+    QTest::newRow("loss: card password") << 2 << u"123"_s << true << QString();
+    QTest::newRow("loss: Admin password") << 2 << u"boss"_s << false << wrongCard;
+}
+
+void TestTransactions::passwordWindows()
+{
+    QFETCH(int, window);
+    QFETCH(QString, entry);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    ScriptedPrompt sp;
+    tdb.exec(u"update Admin set Password = 'boss' where UserName = 'Admin'"_s);
+    const qint64 id = addMember(u"S008"_s, u"储值卡"_s, u"10"_s, u"123"_s);
+    tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, Password) values ('S009', 'x', '储值卡', 'ABC')"_s);
+    select(u"S008"_s);
+    std::unique_ptr<QDialog> dlg;
+    QString edit;
+    QString ok;
+    if (window == 0) {
+        auto *w = new TFrm_CardPass(main.get());
+        w->ForConsumption = 0;
+        dlg.reset(w);
+        edit = u"Edit_Pass"_s;
+        ok = u"Btn_ok"_s;
+    } else if (window == 1) {
+        auto *w = new TFrm_StoreCard(main.get());
+        w->PasswordPurpose = 9; // nothing to open
+        dlg.reset(w);
+        edit = u"Edit_Pass"_s;
+        ok = u"Btn_OK"_s;
+    } else {
+        dlg.reset(new TFrm_GS(main.get()));
+        edit = u"Edit_PassWord"_s;
+        ok = u"Btn_OK"_s;
+    }
+    dlg->show();
+    child<QLineEdit>(dlg.get(), edit)->setText(entry);
+    child<QPushButton>(dlg.get(), ok)->click();
+    QCOMPARE(dlg->result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(sp.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(tdb.scalar(u"select state from T_Card where UserID = ?"_s, {id}).toString(),
+             window == 2 && accepted ? u"不可用"_s : u"可用"_s);
+    if (window == 2 && !accepted)
+        QVERIFY(child<QLineEdit>(dlg.get(), edit)->text().isEmpty());
+}
+
+void TestTransactions::addCashAsksCardPassword()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S010"_s, u"储值卡"_s, u"100"_s);
+    select(u"S010"_s);
+    bool billOpened = false;
+    whenModal<TFrm_CardPass>([&](TFrm_CardPass *p) {
+        QCOMPARE(p->windowTitle(), u"输入密码"_s);
+        child<QLineEdit>(p, u"Edit_Pass"_s)->setText(u"12"_s);
+        child<QPushButton>(p, u"Btn_ok"_s)->click();
+        QCOMPARE(sp.texts(), QStringList{u"旧密码错误,请重新输入!"_s});
+        whenModal<TFrm_AddCardCash>([&](TFrm_AddCardCash *b) {
+            billOpened = true;
+            QCOMPARE(b->windowTitle(), u"新增消费"_s);
+            QCOMPARE(child<QLabel>(b, u"lbl_CardCode"_s)->text(), u"S010"_s);
+            QCOMPARE(child<QLineEdit>(b, u"Edit_Bill"_s)->text(), bills::BillCodePrefix(QDate::currentDate()) + u"-0001"_s);
+            QCOMPARE(child<QLineEdit>(b, u"Edit_User"_s)->text(), u"Admin"_s);
+            QCOMPARE(child<QComboBox>(b, u"Combo_Cent"_s)->currentText(), u"1"_s);
+            child<QPushButton>(b, u"Btn_Exit"_s)->click();
+        });
+        child<QLineEdit>(p, u"Edit_Pass"_s)->setText(u"123"_s);
+        child<QPushButton>(p, u"Btn_ok"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::AddCash));
+    QVERIFY(billOpened);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"100"_s);
+}
+
+void TestTransactions::editStoredValueCardAsksPassword()
+{
+    ScriptedPrompt sp;
+    tdb.exec(u"update Admin set Password = 'boss' where UserName = 'Admin'"_s);
+    addMember(u"S011"_s, u"储值卡"_s, u"100"_s, u"777"_s);
+    select(u"S011"_s);
+    bool editorOpened = false;
+    whenModal<TFrm_StoreCard>([&](TFrm_StoreCard *p) {
+        QCOMPARE(p->windowTitle(), u"验证会员密码"_s);
+        QCOMPARE(child<QLabel>(p, u"lbl_CardCode"_s)->text(), u"S011"_s);
+        whenModal<TFrm_AddCard>([&](TFrm_AddCard *) { editorOpened = true; });
+        child<QLineEdit>(p, u"Edit_Pass"_s)->setText(u"boss"_s);
+        child<QPushButton>(p, u"Btn_OK"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::EditCard));
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    QVERIFY(editorOpened);
+}
+
+void TestTransactions::cardChangeCarriesNumber()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"OLD1"_s, u"储值卡"_s, u"100"_s);
+    select(u"OLD1"_s);
+    checkout({{u"G02"_s, 1}});
+    tdb.exec(u"insert into T_DHRecord (UserID, CardCode, DHCent, DHDate) values (?, 'OLD1', 1, ?)"_s,
+             {id, QDate::currentDate()});
+    tdb.exec(u"insert into T_Money (CardCode, xfmoney, xfdate) values ('OLD1', 100, ?)"_s, {QDate::currentDate()});
+    select(u"OLD1"_s);
+    whenModal<TFrm_HuanCard>([&](TFrm_HuanCard *h) {
+        QCOMPARE(h->windowTitle(), u"会员换卡"_s);
+        QCOMPARE(child<QLabel>(h, u"lbl_CardCode"_s)->text(), u"OLD1"_s);
+        QCOMPARE(child<QLabel>(h, u"lbl_Count"_s)->text(), u"1"_s);
+        child<QLineEdit>(h, u"Edit_NewCard"_s)->setText(u" NEW1 "_s);
+        child<QLineEdit>(h, u"Edit_OldPass"_s)->setText(u"123"_s);
+        child<QLineEdit>(h, u"Edit_Pass"_s)->setText(u"999"_s);
+        child<QLineEdit>(h, u"Edit_NewPass"_s)->setText(u"999"_s);
+        child<QPushButton>(h, u"Btn_ok"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::HuanCard));
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    for (const char *table : {"T_Card", "T_CardCash", "T_CardCashDetail", "T_DHRecord", "T_Money"}) {
+        const QString t = QString::fromLatin1(table);
+        QCOMPARE(count(u"select count(*) from "_s + t + u" where CardCode = 'OLD1'"_s), qint64(0));
+        QVERIFY2(count(u"select count(*) from "_s + t + u" where CardCode = 'NEW1'"_s) > 0, table);
+    }
+    QCOMPARE(tdb.scalar(u"select Password from T_Card where UserID = ?"_s, {id}).toString(), u"999"_s);
+    QCOMPARE(tdb.data()->Qry_Card->text(u"CardCode"_s), u"NEW1"_s);
+}
+
+void TestTransactions::cardChangeRefusals_data()
+{
+    QTest::addColumn<QString>("newCard");
+    QTest::addColumn<QString>("oldPass");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty number") << u"  "_s << u"123"_s << u"1"_s << u"1"_s << QString() << u"新会员卡号不能为空!"_s;
+    QTest::newRow("wrong old password") << u"N2"_s << u"12"_s << u"1"_s << u"1"_s << QString()
+                                        << u"旧密码错误,请重新输入!"_s;
+    QTest::newRow("number exists") << u"taken"_s << u"123"_s << u"1"_s << u"1"_s << u"警告"_s
+                                   << u"卡号TAKEN已经存在，请您换一个新会员卡号："_s;
+    QTest::newRow("passwords differ") << u"N2"_s << u"123"_s << u"1"_s << u"2"_s << QString()
+                                      << u"两次输入的密码不一致,请重新输入!"_s;
+}
+
+void TestTransactions::cardChangeRefusals()
+{
+    QFETCH(QString, newCard);
+    QFETCH(QString, oldPass);
+    QFETCH(QString, pass);
+    QFETCH(QString, again);
+    QFETCH(QString, caption);
+    QFETCH(QString, message);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"OLD2"_s, u"折扣卡"_s);
+    addMember(u"TAKEN"_s, u"折扣卡"_s);
+    select(u"OLD2"_s);
+    TFrm_HuanCard h(main.get());
+    h.show();
+    child<QLineEdit>(&h, u"Edit_NewCard"_s)->setText(newCard == u"taken"_s ? u"TAKEN"_s : newCard);
+    child<QLineEdit>(&h, u"Edit_OldPass"_s)->setText(oldPass);
+    child<QLineEdit>(&h, u"Edit_Pass"_s)->setText(pass);
+    child<QLineEdit>(&h, u"Edit_NewPass"_s)->setText(again);
+    // Lower case is the same number.
+    if (newCard == u"taken"_s)
+        child<QLineEdit>(&h, u"Edit_NewCard"_s)->setText(u"taken"_s);
+    child<QPushButton>(&h, u"Btn_ok"_s)->click();
+    QCOMPARE(h.result(), int(QDialog::Rejected));
+    QCOMPARE(sp.texts(), QStringList{QString(message).replace(u"TAKEN"_s, newCard)});
+    if (!caption.isEmpty())
+        QCOMPARE(sp.last().caption, caption);
+    QCOMPARE(tdb.scalar(u"select CardCode from T_Card where UserID = ?"_s, {id}).toString(), u"OLD2"_s);
+    QCOMPARE(tdb.scalar(u"select Password from T_Card where UserID = ?"_s, {id}).toString(), u"123"_s);
+    // The operation checks the number again inside its transaction.
+    ops::CardChange c;
+    c.userId = id;
+    c.oldPassword = u"123"_s;
+    c.newCardCode = u"TAKEN"_s;
+    QVERIFY(!ops::ChangeCard(tdb.db(), c));
+    QCOMPARE(tdb.scalar(u"select CardCode from T_Card where UserID = ?"_s, {id}).toString(), u"OLD2"_s);
+}
+
+// ---- goods picker ----
+
+void TestTransactions::pickerFilters()
+{
+    ScriptedPrompt sp;
+    addMember(u"D004"_s, u"折扣卡"_s, u"0"_s, u"1"_s, 0.85);
+    select(u"D004"_s);
+    TFrm_AddCardCash bill(main.get());
+    bill.FormShow();
+    TFrm_SelectGoods::Target t{tdb.data()->Qry_CashDetail, bill.billCode(), bill.discountText(), u"D004"_s};
+    TFrm_SelectGoods p(t, &bill);
+    p.FormShow();
+    QCOMPARE(p.windowTitle(), u"选择商品"_s);
+    DataSet *goods = tdb.data()->Qry_SelectGoods;
+    QCOMPARE(goods->rowCount(), 3);
+    auto type = [&](const QString &box, const QString &text) {
+        auto *e = child<QLineEdit>(&p, box);
+        e->setText(text);
+        emit e->textEdited(text);
+    };
+    type(u"Edit_Code"_s, u"g0"_s);
+    QCOMPARE(goods->rowCount(), 2);
+    type(u"Edit_Bar"_s, u"6902"_s);
+    QCOMPARE(goods->rowCount(), 1);
+    QCOMPARE(goods->text(u"GoodsCode"_s), u"G02"_s);
+    // %, _ and quotes are plain characters.
+    type(u"Edit_Name"_s, u"%'_"_s);
+    QCOMPARE(goods->rowCount(), 0);
+    child<QPushButton>(&p, u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts(), QStringList{u"请先新增一件商品，或者选择一件商品！"_s});
+    QCOMPARE(tdb.data()->Qry_CashDetail->rowCount(), 0);
+    type(u"Edit_Code"_s, QString());
+    type(u"Edit_Name"_s, QString());
+    type(u"Edit_Bar"_s, QString());
+    QCOMPARE(goods->rowCount(), 3);
+
+    // A pick: a line with quantity 0 and the member's discount; the goods leaves the list.
+    QVERIFY(goods->locate(u"GoodsCode"_s, u"H01"_s));
+    child<QPushButton>(&p, u"Btn_OK"_s)->click();
+    DataSet *lines = tdb.data()->Qry_CashDetail;
+    QCOMPARE(lines->rowCount(), 1);
+    QCOMPARE(lines->text(u"GoodsCode"_s), u"H01"_s);
+    QCOMPARE(lines->value(u"Number"_s).toDouble(), 0.0);
+    QCOMPARE(lines->value(u"Discount"_s).toDouble(), 0.85);
+    QCOMPARE(lines->value(u"Price"_s).toDouble(), 12.5);
+    QCOMPARE(lines->text(u"BillCode"_s), bill.billCode());
+    QCOMPARE(lines->text(u"CardCode"_s), u"D004"_s);
+    QCOMPARE(lines->value(u"Cmoney"_s).toDouble(), 0.0);
+    QCOMPARE(goods->rowCount(), 2);
+    QCOMPARE(goods->find(u"GoodsCode"_s, u"H01"_s), -1);
+    child<QToolButton>(&p, u"Btn_new"_s)->click();
+    QCOMPARE(goods->rowCount(), 3);
+    // Nothing reached the catalogue or the bill lines table.
+    QCOMPARE(count(u"select count(*) from T_Goods"_s), qint64(3));
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(0));
+
+    // A member without a discount gets lines at 1.
+    TFrm_SelectGoods::Target noDiscount = t;
+    noDiscount.discountText.clear();
+    TFrm_SelectGoods p2(noDiscount, &bill);
+    p2.FormShow();
+    child<QPushButton>(&p2, u"Btn_OK"_s)->click();
+    QCOMPARE(lines->value(u"Discount"_s).toDouble(), 1.0);
+}
+
+void TestTransactions::pickerCategoriesAndPicks()
+{
+    ScriptedPrompt sp;
+    addMember(u"D005"_s, u"折扣卡"_s);
+    select(u"D005"_s);
+    TFrm_AddCardCash bill(main.get());
+    bill.FormShow();
+    TFrm_SelectGoods::Target t{tdb.data()->Qry_CashDetail, bill.billCode(), bill.discountText(), u"D005"_s};
+    TFrm_SelectGoods p(t, &bill);
+    p.FormShow();
+    auto *tree = child<QTreeWidget>(&p, u"TreeView1"_s);
+    QVERIFY(tree->topLevelItemCount() == 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), u"商品分类"_s);
+    QTreeWidgetItem *services = nullptr;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        if (CategoryCode(tree->topLevelItem(0)->child(i)) == u"02"_s)
+            services = tree->topLevelItem(0)->child(i);
+    QVERIFY(services);
+    tree->setCurrentItem(services);
+    p.TreeView1DblClick();
+    DataSet *goods = tdb.data()->Qry_SelectGoods;
+    // A category shows the goods of its sub-categories too, in catalogue order.
+    QCOMPARE(goods->rowCount(), 2);
+    QCOMPARE(goods->text(0, goods->fieldIndex(u"GoodsCode"_s)), u"G01"_s);
+    QCOMPARE(child<QStatusBar>(&p, u"StatusBar1"_s)->currentMessage(), u"当前共有 2 条记录"_s);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    p.TreeView1DblClick();
+    QCOMPARE(goods->rowCount(), 3);
+    QCOMPARE(child<QStatusBar>(&p, u"StatusBar1"_s)->currentMessage(), u"当前共有 3 条记录"_s);
+    QVERIFY(sp.messages.isEmpty());
+}
+
+void TestTransactions::printNewBillShowsZero()
+{
+    ScriptedPrompt sp;
+    // The receipt template, as the build puts it next to the program.
+    QDir().mkpath(tdb.home() + u"/Reports"_s);
+    for (const auto &f : TFrm_Data::reportFiles())
+        QFile::copy(TestDb::resourcesDir() + u'/' + f.file, tdb.home() + u'/' + f.file);
+    tdb.data()->loadReports();
+    addMember(u"D006"_s, u"折扣卡"_s);
+    select(u"D006"_s);
+    auto bill = newBill({{u"G01"_s, 1}});
+    bool previewed = false;
+    ReportPreview::setTestHook([&](ReportPreview *) { previewed = true; });
+    child<QPushButton>(bill.get(), u"Btn_Print"_s)->click();
+    ReportPreview::setTestHook({});
+    QVERIFY(previewed);
+    // No line is stored before checkout: the receipt's total reads zero in capitals.
+    QString big;
+    for (const LayoutPage &page : tdb.data()->report(u"frx_yiyong"_s)->prepare())
+        for (const LayoutItem &item : page.items)
+            if (item.objectName.compare(u"Memo_BigMoney"_s, Qt::CaseInsensitive) == 0)
+                big = item.text;
+    QCOMPARE(big, u"零元零角零分"_s);
+}
+
+void TestTransactions::storeTimeWritten()
+{
+    ScriptedPrompt sp;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    addMember(u"D007"_s, u"折扣卡"_s);
+    select(u"D007"_s);
+    checkout({{u"G01"_s, 1}});
+    const QDateTime stored = fmt::toDateTime(tdb.scalar(u"select StoreTime from T_CardCash"_s));
+    QVERIFY2(stored >= before && stored <= QDateTime::currentDateTime().addSecs(1), qPrintable(stored.toString()));
+
+    // The member editor's opening top-up carries it too.
+    members::NewMember m;
+    m.columns = {{u"CardCode"_s, u"S020"_s}, {u"MemName"_s, u"x"_s}, {u"NewCard"_s, u"储值卡"_s}};
+    m.openingAmount = Money::fromString(u"50"_s);
+    m.recorder = u"Admin"_s;
+    qint64 id = 0;
+    QVERIFY(members::AddMember(tdb.db(), m, &id));
+    const QDateTime topUp = fmt::toDateTime(tdb.scalar(u"select StoreTime from T_Money where CardCode = 'S020'"_s));
+    QVERIFY2(topUp >= before && topUp <= QDateTime::currentDateTime().addSecs(1), qPrintable(topUp.toString()));
+}
+
+void TestTransactions::upgradeAddsStoreTime()
+{
+    // A database of the version before the stored time: the upgrade adds the columns, rows kept.
+    Database &db = tdb.db();
+    tdb.exec(u"insert into T_Money (CardCode, xfmoney) values ('A1', 5)"_s);
+    tdb.exec(u"alter table T_CardCash drop column StoreTime"_s);
+    tdb.exec(u"alter table T_Money drop column StoreTime"_s);
+    tdb.exec(u"update T_SchemaVersion set Version = 1"_s);
+    QString error;
+    QVERIFY2(schema::upgrade(db, &error), qPrintable(error));
+    QCOMPARE(tdb.scalar(u"select Version from T_SchemaVersion"_s).toInt(), schema::currentVersion());
+    QCOMPARE(count(u"select count(*) from T_Money where StoreTime is null"_s), qint64(1));
+    QVERIFY(tdb.exec(u"insert into T_CardCash (BillCode, StoreTime) values ('B', ?)"_s, {QDateTime::currentDateTime()}));
+}
+
+QTEST_MAIN(TestTransactions)
+#include "tst_transactions.moc"
