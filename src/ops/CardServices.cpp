@@ -2,6 +2,7 @@
 
 #include "CardAccount.h"
 #include "MemberRules.h"
+#include "Passwords.h"
 
 #include <QSqlQuery>
 
@@ -46,7 +47,8 @@ OpResult CheckMemberOrAdminPassword(Database &db, qint64 userId, const QString &
     QString e;
     if (!db.query(q, u"SELECT Password FROM Admin WHERE UserName = ? ORDER BY UserID"_s, SqlArgs{u"Admin"_s}, &e))
         return dbFailure(e);
-    if (q.next() && entered == q.value(0).toString())
+    // The Admin password is stored hashed; compare through the password rules.
+    if (q.next() && passwords::matches(entered, q.value(0).toString()))
         return OpResult::done();
     return OpResult::fail(WrongMemberPassword);
 }

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "data/Ledger.h"
+#include "data/SchemaInstaller.h"
 #include "ops/Backup.h"
 #include "ops/ClearData.h"
 #include "ops/Dictionaries.h"
@@ -134,7 +135,7 @@ private slots:
         QVERIFY(!QFile::exists(path + u".part"_s));
         int version = 0;
         QVERIFY(backup::inspect(f.db(), path, &version).ok);
-        QCOMPARE(version, 1);
+        QCOMPARE(version, schema::currentVersion());
 
         // Work after the backup is undone by the restore.
         QVERIFY(f.exec(u"INSERT INTO T_Card (CardCode, MemName) VALUES ('B2', '李四')"_s));
