@@ -342,7 +342,9 @@ void TestMainWindow::everyCommandOpensAWindowOrAsks()
             browser.urls.clear();
             QVERIFY2(Actions::trigger(n), qPrintable(n.toString()));
             QTest::qWait(60); // a modal opened from a queued call still gets seen
-            const bool opened = !modals.isEmpty() || !area->subWindowList().isEmpty() || !browser.urls.isEmpty();
+            // A file dialog asks too (the scripted prompt cancels it).
+            const bool opened = !modals.isEmpty() || !area->subWindowList().isEmpty() || !browser.urls.isEmpty()
+                || !sp.fileCaptions.isEmpty();
             if (!opened && sp.messages.isEmpty())
                 silent << n.toString();
             tried << n.toString();
