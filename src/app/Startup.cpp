@@ -16,6 +16,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
@@ -28,11 +31,12 @@ namespace startup {
 void setUpApplication(QApplication &app)
 {
     app.setApplicationName(u"orvalis"_s);
-    app.setApplicationDisplayName(u"会员管理系统"_s);
+    // No display name: the platform would append it to every window title.
     app.setApplicationVersion(QStringLiteral(ORVALIS_VERSION));
     // Ties the windows to the installed menu entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(u"org.orvalis.Orvalis"_s);
     InputGuard::install(app);
+    useChinese(app);
     // Ask for a CJK family by name so Chinese never falls back to boxes.
     const QStringList families = QFontDatabase::families();
     for (const QString &f : {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Noto Sans SC"_s}) {
@@ -43,6 +47,19 @@ void setUpApplication(QApplication &app)
             break;
         }
     }
+}
+
+bool useChinese(QCoreApplication &app)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(chinese, u"qt"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 bool isConsoleRun(int argc, char **argv)

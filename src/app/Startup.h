@@ -29,7 +29,11 @@ int runTools(const Options &opt);
 // The normal start: splash, main window created hidden, data module and
 // connection, login, then the main loop. Returns the process exit code.
 int run(QApplication &app, const std::function<QMainWindow *()> &createMainWindow);
-// Fonts and the program name, once per process.
+// Fonts, the program name and Chinese for Qt's own texts, once per process.
 void setUpApplication(QApplication &app);
+// Chinese as the default locale (calendar, numbers) and Qt's own dialogs, menus
+// and buttons in Chinese, from the translations installed with Qt. False when
+// Qt's Chinese translation is not installed (the texts then stay English).
+bool useChinese(QCoreApplication &app);
 
 } // namespace startup

@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "app/Prompt.h"
 #include "app/U_DbConfig.h"
+#include "app/Startup.h"
 #include "app/U_Splash.h"
 #include "data/SchemaInstaller.h"
 
@@ -31,6 +32,7 @@ private slots:
     void configureKeepsTheHomesDatabase();
     void splashWithoutPicture();
     void reportFilesTable();
+    void qtSpeaksChinese();
 
 private:
     QTemporaryDir *home = nullptr;
@@ -308,6 +310,17 @@ void TestStartup::splashWithoutPicture()
     QVERIFY(!splash.Image1->pixmap().isNull());
     setSplashWindow(nullptr);
     SplashStatus(u"ignored"_s); // no splash window: nothing happens
+}
+
+// Qt's own texts (file dialogs, the text boxes' menu, the calendar) are Chinese.
+void TestStartup::qtSpeaksChinese()
+{
+    QVERIFY2(startup::useChinese(*qApp), "Qt's Chinese translation is not installed (scripts/deps)");
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().monthName(12), u"十二月"_s);
+    QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), u"复制(&C)"_s);
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"), u"全选"_s);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"查找范围："_s);
 }
 
 void TestStartup::reportFilesTable()

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "data/ColumnSizes.h"
 #include "data/SchemaInstaller.h"
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,8 @@ private slots:
     void statementsSplitAtLineEnds();
     void backendsHaveTheSameShape();
     void installedDatabaseIsUpgradedNotReinstalled();
+    void declaredTextSizes_data();
+    void declaredTextSizes();
 };
 
 void TestSchema::statementsSplitAtLineEnds()
@@ -76,6 +79,31 @@ void TestSchema::installedDatabaseIsUpgradedNotReinstalled()
     QVERIFY2(again.connectWith(tdb.settings(), &error), qPrintable(error));
     QCOMPARE(again.ADOConnection1.scalar(u"select count(*) from T_Card"_s).toInt(), 1);
     QCOMPARE(again.ADOConnection1.scalar(u"select Version from T_SchemaVersion"_s).toInt(), schema::currentVersion());
+}
+
+void TestSchema::declaredTextSizes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("size");
+    QTest::newRow("member name") << u"T_Card"_s << u"MemName"_s << 30;
+    QTest::newRow("any case") << u"t_card"_s << u"cardcode"_s << 20;
+    QTest::newRow("goods name") << u"T_Goods"_s << u"GoodsName"_s << 50;
+    QTest::newRow("category code") << u"Mem_Category"_s << u"code"_s << 12;
+    QTest::newRow("operator") << u"Admin"_s << u"UserName"_s << 20;
+    QTest::newRow("text without size") << u"T_Card"_s << u"Pic"_s << 0;
+    QTest::newRow("number") << u"T_Card"_s << u"Discount"_s << 0;
+    QTest::newRow("unknown") << u"Nope"_s << u"x"_s << 0;
+}
+
+// Text boxes are limited to these sizes on both backends (citext declares none).
+void TestSchema::declaredTextSizes()
+{
+    Q_INIT_RESOURCE(db);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, size);
+    QCOMPARE(columns::textSize(table, column), size);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -39,7 +39,8 @@ inline void addCard(ReportTable &t, const QString &code, const QString &name, co
     t.setValue(r, u"BeginDate"_s, QDate(2024, 1, 15));
     t.setValue(r, u"EndDate"_s, QDate(2026, 1, 15));
     t.setValue(r, u"CashMoney"_s, 88.5);
-    t.setValue(r, u"Category"_s, u"储值卡"_s);
+    t.setValue(r, u"NewCard"_s, u"储值卡"_s);
+    t.setValue(r, u"Category"_s, u"0102"_s);
     t.setValue(r, u"UserName"_s, u"Admin"_s);
     t.setValue(r, u"address"_s, u"上海市黄浦区南京东路1号"_s);
     t.setValue(r, u"Zip"_s, u"200001"_s);

@@ -97,6 +97,27 @@ private slots:
         QVERIFY2(embedded, qPrintable(fonts));
     }
 
+    void cardKindShowsTheKindNotTheCategory_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("member list") << u"frm_huiyuan.fr3"_s;
+        QTest::newRow("detail sheet") << u"frx_bill.fr3"_s;
+        QTest::newRow("top-up") << u"frx_xufei.fr3"_s;
+        QTest::newRow("count top-up") << u"frx_JCxufei.fr3"_s;
+    }
+    // "卡类型" is the card kind (NewCard); the category code must not appear there.
+    void cardKindShowsTheKindNotTheCategory()
+    {
+        QFETCH(QString, file);
+        Report r;
+        QVERIFY(r.loadFromFile(templatePath(file)));
+        bindAll(r);
+        const QString text = renderText(r, file + u".kind.pdf"_s);
+        QVERIFY2(text.contains(u"卡类型"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"储值卡"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"0102"_s), qPrintable(text));
+    }
+
     void memberListShowsListedMembersInOrder()
     {
         Report r;
