@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     s.database = dir.filePath(u"bench.db"_s);
     TFrm_Data data;
     QString e;
-    if (!data.connectWith(s, &e)) {
+    if (!data.connectWith(s, &e, true)) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(e));
         return 1;
     }

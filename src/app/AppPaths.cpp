@@ -16,6 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 QString g_home;
+// The Config.ini this process wrote because the home had none: a new workstation.
+QString g_configWritten;
 
 // The home's record of what the last start copied: "<sha1> <relative path>" per line.
 const QString kShippedList = u".shipped"_s;
@@ -107,9 +109,14 @@ bool ensureDefaultConfig()
         return true;
     QDir().mkpath(home());
     IniFile ini(configFile());
-    return ini.writeString(u"DBConn"_s, u"Driver"_s, u"sqlite"_s)
-           && ini.writeString(u"DBConn"_s, u"Database"_s, u"orvalis.db"_s);
+    const bool ok = ini.writeString(u"DBConn"_s, u"Driver"_s, u"sqlite"_s)
+                    && ini.writeString(u"DBConn"_s, u"Database"_s, u"orvalis.db"_s);
+    if (ok)
+        g_configWritten = configFile();
+    return ok;
 }
+
+bool wroteDefaultConfig() { return !g_configWritten.isEmpty() && g_configWritten == configFile(); }
 
 static QString installedShare(const QString &programDir)
 {

@@ -17,6 +17,9 @@ QString file(const QString &relative); // absolute path inside the home
 QString configFile();                   // home/Config.ini
 // Writes a default Config.ini (embedded database) when the home has none; never overwrites one.
 bool ensureDefaultConfig();
+// Whether this process wrote the home's Config.ini (a new workstation, whose embedded
+// database may be created without asking).
+bool wroteDefaultConfig();
 
 // The home chosen from its inputs: the --home value, ORVALIS_HOME, the program's folder.
 QString resolveHome(const QString &homeOption, const QString &homeEnv, const QString &programDir);

@@ -28,8 +28,11 @@ bool Session::loadRights(Database &db, QString *error)
 {
     clearRights();
     QSqlQuery q;
-    const bool ok = db.query(q, u"SELECT Authority FROM T_UserAuthority WHERE UserName = ? ORDER BY UserAuthorityID"_s,
-                             SqlArgs{CurrentOperator}, error);
+    // Joined through the operator's own row: its stored name, not the trimmed and
+    // cut display name, which may be another operator's ("Admin " → "Admin").
+    const bool ok = db.query(q, u"SELECT a.Authority FROM T_UserAuthority a JOIN Admin u ON a.UserName = u.UserName "
+                                u"WHERE u.UserID = ? ORDER BY a.UserAuthorityID"_s,
+                             SqlArgs{m_operatorKey}, error);
     if (ok) {
         int i = 1;
         while (q.next() && i <= RightCount)
@@ -39,13 +42,32 @@ bool Session::loadRights(Database &db, QString *error)
     return ok;
 }
 
-bool Session::logIn(Database &db, const QString &operatorName, QString *error)
+bool Session::logIn(Database &db, qint64 operatorKey, QString *error)
 {
-    CurrentOperator = fmt::cutToLegacyBytes(operatorName.trimmed(), 20);
+    bool found = false;
+    const QString name = db.scalar(u"SELECT UserName FROM Admin WHERE UserID = ?"_s, SqlArgs{operatorKey}, &found,
+                                   error).toString();
+    m_operatorKey = found ? operatorKey : -1;
+    CurrentOperator = fmt::cutToLegacyBytes(name.trimmed(), 20);
     const bool ok = loadRights(db, error);
     LoginTime = QDateTime::currentDateTime();
     emit loggedIn();
     return ok;
+}
+
+bool Session::logIn(Database &db, const QString &operatorName, QString *error)
+{
+    // Stored names are compared exactly here: "Admin " is not "Admin".
+    QSqlQuery q;
+    qint64 key = -1;
+    if (db.query(q, u"SELECT UserID, UserName FROM Admin WHERE UserName = ? ORDER BY UserID"_s, SqlArgs{operatorName},
+                 error))
+        while (q.next())
+            if (q.value(1).toString() == operatorName) {
+                key = q.value(0).toLongLong();
+                break;
+            }
+    return logIn(db, key, error);
 }
 
 bool Session::loadTitleAndOptions(Database &db, QString *error)
@@ -77,6 +99,7 @@ int Session::decimalsFor(int dotsize) const
 void Session::reset()
 {
     CurrentOperator.clear();
+    m_operatorKey = -1;
     LoginTime = {};
     ShiftEnd = {};
     clearRights();

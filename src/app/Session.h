@@ -34,11 +34,19 @@ public:
     void setRight(int position, bool granted);
     void clearRights() { m_rights.fill(false); }
 
-    // Fills the rights from the operator's rows in catalogue order: the n-th row is right n.
-    // Rows beyond the 104th are ignored; an operator without rows gets none. False on a database error.
+    // Fills the rights from the logged-in operator's rows in catalogue order: the n-th row
+    // is right n. Rows beyond the 104th are ignored; an operator without rows gets none.
+    // The rows are those of the operator's own Admin row (by its key), never of a name
+    // that only looks alike once trimmed or cut. False on a database error.
     bool loadRights(Database &db, QString *error = nullptr);
-    // A successful login: operator (cut to 20 legacy bytes), rights, login time; then tells everyone.
+    // A successful login of the Admin row with this key: operator (the row's name, trimmed
+    // and cut to 20 legacy bytes for display and records), its rights, login time; then
+    // tells everyone.
+    bool logIn(Database &db, qint64 operatorKey, QString *error = nullptr);
+    // The same for the operator whose stored name is exactly this one (tools and tests).
     bool logIn(Database &db, const QString &operatorName, QString *error = nullptr);
+    // Admin.UserID of the logged-in operator; -1 before a login.
+    qint64 operatorKey() const { return m_operatorKey; }
     // Reads title and decimals from T_SoftInfo.
     bool loadTitleAndOptions(Database &db, QString *error = nullptr);
     // Number format for a column's dotsize (1 price, 2 quantity, 3 amount); -1 for none.
@@ -54,4 +62,5 @@ signals:
 private:
     Session() = default;
     std::array<bool, RightCount + 1> m_rights{};
+    qint64 m_operatorKey = -1;
 };

@@ -1,8 +1,10 @@
 #include "Startup.h"
 
 #include "AppPaths.h"
+#include "InputGuard.h"
 #include "Prompt.h"
 #include "Session.h"
+#include "StartupProblem.h"
 #include "U_DbConfig.h"
 #include "U_Login.h"
 #include "U_Splash.h"
@@ -34,6 +36,7 @@ void setUpApplication(QApplication &app)
     // Ties the windows to the installed menu entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(u"org.orvalis.Orvalis"_s);
     useChinese(app);
+    InputGuard::install(app);
     // Ask for a CJK family by name so Chinese never falls back to boxes.
     const QStringList families = QFontDatabase::families();
     for (const QString &f : {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Noto Sans SC"_s}) {
@@ -155,7 +158,8 @@ static int initDatabase()
     Database db;
     QString error;
     if (!db.open(s, &error)) {
-        std::fprintf(stderr, "无法连接数据库: %s\n", qPrintable(error));
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(startup::backendFailure(s, error, db.lastErrorCode(), u"无法连接数据库。"_s).message()));
         return 1;
     }
     if (schema::isInstalled(db)) {
@@ -165,6 +169,10 @@ static int initDatabase()
         }
         std::printf("数据库已存在, 版本 %d\n", schema::currentVersion());
         return 0;
+    }
+    if (!schema::isEmpty(db)) {
+        std::fprintf(stderr, "%s\n", qPrintable(startup::notOrvalis(s).message()));
+        return 1;
     }
     if (!schema::install(db, &error)) {
         std::fprintf(stderr, "建立数据库失败: %s\n", qPrintable(error));

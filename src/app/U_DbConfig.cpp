@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +63,8 @@ TFrm_DbConfig::TFrm_DbConfig(IniFile &ini, QWidget *parent) : QDialog(parent), m
     top->addLayout(buttons);
     resize(440, sizeHint().height());
 
+    // The file as Config.ini names it: a relative name stays relative to the program
+    // home, wherever this dialog was started from.
     const ConnectionSettings s = ConnectionSettings::fromIni(ini, QString());
     Combo_Driver->setCurrentIndex(s.isPostgres() ? 1 : 0);
     Edit_Server->setText(s.server);
@@ -104,8 +107,9 @@ void TFrm_DbConfig::Btn_TestClick()
 {
     ConnectionSettings s = settingsFromForm();
     if (!s.isPostgres()) {
-        // The embedded file is created on first start; testing means the folder is writable.
-        lbl_Result->setText(u"本机数据库文件: "_s + AppPaths::file(s.database));
+        const QString file = AppPaths::file(s.database);
+        lbl_Result->setText(u"本机数据库文件: "_s + file
+                            + (QFile::exists(file) ? QString() : u"\n(文件还不存在, 启动时会询问是否新建)"_s));
         return;
     }
     Database db;

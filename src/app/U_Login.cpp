@@ -58,11 +58,14 @@ void TFrm_Login::FormShow()
     TFrm_Data *dm = Frm_Data();
     if (!dm || !dm->ADOConnection1.isOpen())
         return;
-    if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where IsUser=1"_s))
+    // The remembered position only means something in a fixed order.
+    if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where IsUser=1 order by UserID"_s))
         return;
-    // The name is the table's second column.
+    // The name is the table's second column; each entry keeps its row's key, so the
+    // password and the rights are those of the very row chosen.
+    const int key = dm->Qry_Temp->fieldIndex(u"UserID"_s);
     for (int r = 0; r < dm->Qry_Temp->rowCount(); ++r)
-        ui->Combo_User->addItem(dm->Qry_Temp->text(r, 1));
+        ui->Combo_User->addItem(dm->Qry_Temp->text(r, 1), dm->Qry_Temp->value(r, key));
     const int pos = dm->Ini.readInteger(u"login"_s, u"username"_s, -1);
     ui->Combo_User->setCurrentIndex(pos >= 0 && pos < ui->Combo_User->count() ? pos : -1);
     ui->Edit_Pass->setFocus();
@@ -80,10 +83,12 @@ void TFrm_Login::Btn_okClick()
         ~RememberPosition() { if (dm) dm->Ini.writeInteger(u"login"_s, u"username"_s, combo->currentIndex()); }
     } remember{dm, ui->Combo_User};
 
+    const QVariant key = ui->Combo_User->currentData();
     QString stored;
-    if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where username = :name"_s, SqlParams{{u"name"_s, user}}))
+    if (!dm->OpenSQL(dm->Qry_Temp, u"select * from admin where UserID = ?"_s, SqlArgs{key.isValid() ? key : QVariant(-1)}))
         return;
-    if (!dm->Qry_Temp->isEmpty())
+    const bool exists = !dm->Qry_Temp->isEmpty();
+    if (exists)
         stored = dm->Qry_Temp->text(0, dm->Qry_Temp->fieldIndex(u"password"_s));
 
     if (user.trimmed().isEmpty()) {
@@ -103,8 +108,14 @@ void TFrm_Login::Btn_okClick()
         }
         return;
     }
+    // An operator deleted since the list was read has neither password nor rights to check.
+    if (!exists) {
+        Prompt::error(this, u"警告"_s, user + u" 已不是本系统的操作员，请重新选择！"_s);
+        FormShow();
+        return;
+    }
     QString error;
-    if (!Session::instance().logIn(dm->ADOConnection1, user, &error))
+    if (!Session::instance().logIn(dm->ADOConnection1, key.toLongLong(), &error))
         Prompt::databaseError(this, error);
     m_success = true;
     accept();

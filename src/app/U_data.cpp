@@ -7,8 +7,11 @@
 #include "report/Report.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +76,12 @@ TFrm_Data::TFrm_Data(QObject *parent) : QObject(parent)
                                     std::pair{u"X"_s, qry_Money}})
         m_reportSources.emplace_back(alias, std::make_unique<DataSetReportSource>(ds));
     Qry_SelectGoods->setCachedUpdates(true);
+
+    // Told once the statement that found the connection broken has finished, so the box
+    // does not open in the middle of a window's database work.
+    ADOConnection1.setReconnectNotice([this](const QString &text) {
+        QTimer::singleShot(0, this, [text] { Prompt::information(nullptr, u"提示"_s, text); });
+    });
 }
 
 TFrm_Data::~TFrm_Data()
@@ -92,29 +101,43 @@ DataSet *TFrm_Data::dataSet(const QString &name) const
     return nullptr;
 }
 
-bool TFrm_Data::connectWith(const ConnectionSettings &settings, QString *error)
+bool TFrm_Data::connectWith(const ConnectionSettings &settings, QString *error, bool createMissing)
 {
     DbConnected = false;
-    const bool newFile = !settings.isPostgres() && !settings.database.isEmpty() && !QFile::exists(settings.database);
-    if (!ADOConnection1.open(settings, error))
-        return false;
-    // A new workstation gets a working embedded database on first start.
-    if (newFile || !schema::isInstalled(ADOConnection1)) {
-        if (!newFile && settings.isPostgres()) {
-            if (error)
-                *error = u"数据库中没有 Orvalis 的数据表, 请先运行 orvalis --init-db"_s;
-            ADOConnection1.close();
-            return false;
-        }
-        if (!schema::install(ADOConnection1, error)) {
-            ADOConnection1.close();
-            if (newFile)
-                QFile::remove(settings.database);
-            return false;
-        }
-    } else if (!schema::upgrade(ADOConnection1, error)) {
+    m_problem = {};
+    auto refuse = [&](startup::Problem p) {
+        m_problem = std::move(p);
+        if (error)
+            *error = m_problem.message();
         ADOConnection1.close();
         return false;
+    };
+    auto backendFailure = [&](const QString &what) {
+        return refuse(startup::backendFailure(settings, ADOConnection1.lastError(), ADOConnection1.lastErrorCode(), what));
+    };
+    const bool newFile = !settings.isPostgres() && !settings.database.isEmpty() && !QFile::exists(settings.database);
+    // A file whose folder is missing cannot be created either: that is reported as it is.
+    if (newFile && !createMissing && QFileInfo(settings.database).dir().exists())
+        return refuse(startup::missingFile(settings.database));
+    if (!ADOConnection1.open(settings))
+        return backendFailure(u"连接数据库失败。"_s);
+    QString e;
+    if (schema::isInstalled(ADOConnection1)) {
+        const int stored = ADOConnection1.scalar(u"SELECT Version FROM T_SchemaVersion"_s).toInt();
+        if (stored > schema::currentVersion())
+            return refuse(startup::newerDatabase(stored, schema::currentVersion()));
+        if (!schema::upgrade(ADOConnection1, &e))
+            return backendFailure(u"升级数据库失败。"_s);
+    } else if (!schema::isEmpty(ADOConnection1)) {
+        // Another program's data: installing our tables beside it would change it.
+        return refuse(startup::notOrvalis(settings));
+    } else if (settings.isPostgres()) {
+        return refuse(startup::notInstalled(settings));
+    } else if (!schema::install(ADOConnection1, &e)) {
+        const bool ok = backendFailure(u"建立数据库失败。"_s);
+        if (newFile)
+            QFile::remove(settings.database);
+        return ok;
     }
     QString keyError;
     DuplicateKeys = schema::ensureUniqueKeys(ADOConnection1, &keyError);
@@ -124,22 +147,59 @@ bool TFrm_Data::connectWith(const ConnectionSettings &settings, QString *error)
     return true;
 }
 
+bool TFrm_Data::askForMissingFile(ConnectionSettings *settings, bool *create)
+{
+    for (;;) {
+        const auto answer = Prompt::show(nullptr, u"数据库"_s,
+                                         u"找不到数据库文件:\n"_s + settings->database
+                                             + u"\n\n选“是”在这里新建一个空数据库;\n选“否”选择另一个数据库文件;\n选“取消”退出程序。"_s,
+                                         Prompt::Icon::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            *create = true;
+            return true;
+        }
+        if (answer != QMessageBox::No)
+            return false;
+        const QString file = Prompt::openFileName(nullptr, u"选择数据库文件"_s, AppPaths::home(),
+                                                  u"数据库文件 (*.db *.sqlite *.sqlite3);;所有文件 (*)"_s);
+        if (file.isEmpty())
+            continue;
+        // Kept relative when it lies in the home, so the home can move as a whole.
+        const QString relative = QDir(AppPaths::home()).relativeFilePath(file);
+        Ini.writeString(u"DBConn"_s, u"Database"_s, relative.startsWith(u".."_s) ? file : relative);
+        settings->database = QDir(AppPaths::home()).absoluteFilePath(file);
+        *create = false;
+        return true;
+    }
+}
+
 bool TFrm_Data::connectDatabase(const std::function<void(const QString &)> &status)
 {
     auto say = [&](const QString &t) {
         if (status)
             status(t);
     };
+    // Only a new workstation, whose Config.ini this start wrote, gets its database without asking.
     AppPaths::ensureDefaultConfig();
+    const bool newHome = AppPaths::wroteDefaultConfig();
     Ini.setPath(AppPaths::configFile());
-    const ConnectionSettings settings = ConnectionSettings::fromIni(Ini, AppPaths::home());
+    ConnectionSettings settings = ConnectionSettings::fromIni(Ini, AppPaths::home());
     say(u"正在连接数据库,请等待..."_s);
+    bool create = newHome;
     QString error;
-    if (!connectWith(settings, &error)) {
+    while (!connectWith(settings, &error, create)) {
+        if (m_problem.kind == startup::Problem::Kind::MissingFile && askForMissingFile(&settings, &create))
+            continue;
         say(u"连接数据库失败..."_s);
-        if (!error.isEmpty())
-            qWarning("%s", qPrintable(error));
-        if (Prompt::yesNo(nullptr, u"失败"_s, u"连接数据库失败,是否要重新配置数据库?"_s, Prompt::Icon::Information))
+        if (m_problem.kind == startup::Problem::Kind::MissingFile)
+            return false; // the operator chose to end the program
+        qWarning("%s", qPrintable(error));
+        if (!m_problem.reconfigure) {
+            Prompt::show(nullptr, u"失败"_s, m_problem.message(), Prompt::Icon::Critical);
+            return false;
+        }
+        if (Prompt::yesNo(nullptr, u"失败"_s, m_problem.message() + u"\n\n连接数据库失败,是否要重新配置数据库?"_s,
+                          Prompt::Icon::Information))
             launcher(QCoreApplication::applicationFilePath(),
                      {u"--configure"_s, u"--home"_s, AppPaths::home()});
         return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "StartupProblem.h"
 #include "core/IniFile.h"
 #include "data/DataSet.h"
 #include "data/Database.h"
@@ -22,12 +23,17 @@ public:
     ~TFrm_Data() override;
     static TFrm_Data *instance();
 
-    // Opens Config.ini in the program home and connects. On failure asks whether
-    // to reconfigure (Yes starts the connection settings dialog) and returns false;
-    // the caller then ends the program. `status` receives the splash texts.
+    // Opens Config.ini in the program home and connects. A configured database file
+    // that is missing is never created silently: the operator creates it or picks
+    // another. On failure shows the reason with its advice, asks whether to
+    // reconfigure where that can help (Yes starts the connection settings dialog) and
+    // returns false; the caller then ends the program. `status` receives the splash texts.
     bool connectDatabase(const std::function<void(const QString &)> &status = {});
-    // Connects with explicit settings (tests, --init-db); creates an embedded database when missing.
-    bool connectWith(const ConnectionSettings &settings, QString *error);
+    // Connects with explicit settings (tests, tools). A missing embedded file is created
+    // only when createMissing says so; a database of another program is refused unchanged.
+    bool connectWith(const ConnectionSettings &settings, QString *error, bool createMissing = false);
+    // Why the last connectWith failed.
+    const startup::Problem &connectProblem() const { return m_problem; }
 
     Database ADOConnection1;
     IniFile Ini;
@@ -91,6 +97,8 @@ signals:
 
 private:
     bool m_billWindowOpen = false;
+    startup::Problem m_problem;
+    bool askForMissingFile(ConnectionSettings *settings, bool *create);
     std::map<QString, std::unique_ptr<Report>> m_reports; // lower-case object name
     // The named data sets templates read: B members, A bills, F lines of the bill
     // being edited, m goods, X top-ups.

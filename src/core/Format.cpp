@@ -127,3 +127,30 @@ QDateTime toDateTime(const QVariant &v)
 }
 
 } // namespace fmt
+
+namespace fmt {
+
+static bool isLayoutChar(QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+bool hasControlChars(const QString &text, bool allowLineBreaks)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 && !(allowLineBreaks && isLayoutChar(c)))
+            return true;
+    return false;
+}
+
+QString removeControlChars(const QString &text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() >= 0x20 || (keepLineBreaks && isLayoutChar(c)))
+            out += c;
+        else if (isLayoutChar(c) && !(c == u'\n' && out.endsWith(u' ')))
+            out += u' ';
+    }
+    return out;
+}
+
+} // namespace fmt

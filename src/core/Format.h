@@ -35,3 +35,15 @@ QDate toDate(const QVariant &v);
 QDateTime toDateTime(const QVariant &v);
 
 } // namespace fmt
+
+namespace fmt {
+
+// Control characters an operator cannot mean in stored text: NUL and the other
+// C0 codes. Tab and line breaks are allowed in multi-line text; single-line values
+// (names, settings) pass allowLineBreaks = false.
+bool hasControlChars(const QString &text, bool allowLineBreaks = true);
+// The text without those characters. When line breaks are not kept, a tab or a
+// line break becomes one space, so pasted lines do not run together.
+QString removeControlChars(const QString &text, bool keepLineBreaks = true);
+
+} // namespace fmt

@@ -1,21 +1,46 @@
 #include "IniFile.h"
 
+#include "Format.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringConverter>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList readLines(const QString &path)
+// Chinese Windows editors save in the local code page (GBK); GB18030 reads
+// every GBK file and more. A file that is valid UTF-8 is read as UTF-8.
+QString decode(const QByteArray &bytes, bool *legacy)
 {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    *legacy = false;
+    if (utf8.hasError()) {
+        QStringDecoder gb("GB18030");
+        if (gb.isValid()) {
+            text = gb.decode(bytes);
+            *legacy = true;
+        }
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QStringList readLines(const QString &path, bool *legacy = nullptr)
+{
+    bool gb = false;
+    if (legacy)
+        *legacy = false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = decode(f.readAll(), &gb);
+    if (legacy)
+        *legacy = gb;
     text.replace(u"\r\n"_s, u"\n"_s);
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -105,7 +130,14 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QStringList lines = readLines(m_path);
+    // One value is one line: a line break would end it and could start a section
+    // of its own ("[DBConn]" pasted into a category name).
+    if (fmt::hasControlChars(section, false) || fmt::hasControlChars(key, false)
+        || fmt::hasControlChars(value, false) || section.contains(u']') || key.contains(u'=')
+        || key.trimmed().isEmpty())
+        return false;
+    bool legacy = false;
+    QStringList lines = readLines(m_path, &legacy);
     int sectionEnd = -1;
     const int at = findKey(lines, section, key, &sectionEnd, nullptr);
     const QString line = key + u'=' + value;
@@ -121,8 +153,14 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(lines.join(u'\n').toUtf8());
-    f.write("\n");
+    // A file kept in the legacy code page stays in it, so the editor that wrote it still reads it.
+    const QString text = lines.join(u'\n') + u'\n';
+    if (legacy) {
+        QStringEncoder gb("GB18030");
+        f.write(gb.encode(text));
+    } else {
+        f.write(text.toUtf8());
+    }
     return f.commit();
 }
 

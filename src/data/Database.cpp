@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "core/Format.h"
 #include "core/IniFile.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@ QString errorText(const QSqlError &e)
     return t;
 }
 
+QString reconnectedText() { return u"与数据库服务器的连接曾经中断, 已重新连接。"_s; }
+
 } // namespace
 
 // ---------------------------------------------------------------- settings
@@ -35,7 +38,8 @@ ConnectionSettings ConnectionSettings::fromIni(const IniFile &ini, const QString
     s.database = ini.readString(u"DBConn"_s, u"Database"_s);
     s.user = ini.readString(u"DBConn"_s, u"User"_s);
     s.password = ini.readString(u"DBConn"_s, u"Password"_s);
-    if (!s.isPostgres() && !s.database.isEmpty() && QDir::isRelativePath(s.database))
+    // A relative file is the home's, never the current folder's; without a home it stays as written.
+    if (!s.isPostgres() && !homeDir.isEmpty() && !s.database.isEmpty() && QDir::isRelativePath(s.database))
         s.database = QDir(homeDir).absoluteFilePath(s.database);
     return s;
 }
@@ -124,21 +128,101 @@ bool Database::open(const ConnectionSettings &settings, QString *error)
         db.setDatabaseName(settings.database);
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     }
-    if (!db.open()) {
-        m_lastError = errorText(db.lastError());
-        if (error)
-            *error = m_lastError;
-        return false;
-    }
+    if (!db.open())
+        return fail(db.lastError(), error);
     if (m_backend == Backend::SQLite) {
+        // A file another program holds locked, or one that is no database at all, is
+        // found by one short read before anything waits the full busy time.
         QSqlQuery q(db);
+        q.exec(u"PRAGMA busy_timeout=1000"_s);
+        if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s)) {
+            const QSqlError e = q.lastError();
+            q = QSqlQuery();
+            db.close();
+            return fail(e, error);
+        }
+        q.exec(u"PRAGMA busy_timeout=5000"_s);
+    }
+    m_wantOpen = true;
+    configureSession();
+    return true;
+}
+
+void Database::configureSession()
+{
+    QSqlQuery q(handle());
+    if (m_backend == Backend::SQLite) {
         q.exec(u"PRAGMA foreign_keys=ON"_s);
         q.exec(u"PRAGMA journal_mode=WAL"_s);
     } else {
-        QSqlQuery q(db);
         q.exec(u"SET client_min_messages TO warning"_s);
     }
+}
+
+bool Database::fail(const QSqlError &e, QString *error)
+{
+    m_lastError = errorText(e);
+    if (m_lastError.isEmpty())
+        m_lastError = u"数据库语句执行失败"_s;
+    m_lastCode = e.nativeErrorCode();
+    if (error)
+        *error = m_lastError;
+    return false;
+}
+
+// A PostgreSQL server that restarted, or an administrator who ended the session,
+// leaves the connection dead: libpq says so in words, the server by SQLSTATE.
+bool Database::isConnectionLost(const QSqlError &e) const
+{
+    if (m_backend != Backend::PostgreSQL)
+        return false;
+    // The driver closes the connection itself when it finds it dead.
+    if (m_wantOpen && !handle().isOpen())
+        return true;
+    const QString code = e.nativeErrorCode();
+    if (code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s)
+        return true;
+    const QString t = e.databaseText() + u' ' + e.driverText();
+    for (const char *needle : {"server closed the connection", "no connection to the server", "terminating connection",
+                               "could not receive data from server", "could not send data to server",
+                               "connection not open", "SSL SYSCALL error"})
+        if (t.contains(QLatin1StringView(needle), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Database::reconnect(QString *error, bool tell)
+{
+    if (reopen()) {
+        m_lost = false;
+        if (tell && m_reconnectNotice)
+            m_reconnectNotice(reconnectedText());
+        return true;
+    }
+    // Still away: every later statement tries again, so the program recovers by itself
+    // once the server is back.
+    m_lost = true;
+    fail(handle().lastError(), nullptr);
+    m_lastError = u"与数据库服务器的连接已中断, 重新连接失败: "_s + m_lastError;
+    if (error)
+        *error = m_lastError;
+    return false;
+}
+
+bool Database::reopen()
+{
+    QSqlDatabase db = handle();
+    db.close();
+    m_txDepth = 0;
+    if (!db.open())
+        return false;
+    configureSession();
     return true;
+}
+
+QString Database::controlCharsMessage()
+{
+    return u"输入的文字中含有控制字符(例如 NUL), 不能保存。请删除这些看不见的字符后再试。"_s;
 }
 
 void Database::close()
@@ -150,11 +234,14 @@ void Database::close()
     }
     m_txDepth = 0;
     m_txFailed = false;
+    m_lost = false;
+    m_wantOpen = false;
 }
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    // A lost server connection still counts: the next statement opens it again.
+    return m_lost || (QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen());
 }
 
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
@@ -232,40 +319,87 @@ QString Database::asText(const QString &expr) const
     return QString(u"CAST("_s + expr + u" AS TEXT)"_s);
 }
 
-bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named,
-                              const SqlArgs *args, QString *error)
+bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args)
 {
     q = QSqlQuery(handle());
     q.setForwardOnly(true);
     if (m_backend == Backend::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const bool hasParams = (named && !named->isEmpty()) || (args && !args->isEmpty());
-    bool ok = true;
-    if (!hasParams) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            if (named) {
-                for (auto it = named->cbegin(); it != named->cend(); ++it) {
-                    const QString key = it.key().startsWith(u':') ? it.key() : u':' + it.key();
-                    q.bindValue(key, toSql(it.value()));
-                }
-            } else {
-                for (int i = 0; i < args->size(); ++i)
-                    q.bindValue(i, toSql(args->at(i)));
-            }
-            ok = q.exec();
+    if (!hasParams)
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    if (named) {
+        for (auto it = named->cbegin(); it != named->cend(); ++it) {
+            const QString key = it.key().startsWith(u':') ? it.key() : u':' + it.key();
+            q.bindValue(key, toSql(it.value()));
         }
+    } else {
+        for (int i = 0; i < args->size(); ++i)
+            q.bindValue(i, toSql(args->at(i)));
     }
-    if (!ok) {
-        m_lastError = errorText(q.lastError());
-        if (m_lastError.isEmpty())
-            m_lastError = u"数据库语句执行失败"_s;
+    return q.exec();
+}
+
+static bool hasControlChars(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && fmt::hasControlChars(v.toString());
+}
+
+bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named,
+                              const SqlArgs *args, QString *error)
+{
+    // PostgreSQL refuses a NUL with a raw error and SQLite would cut the text at it on
+    // reading: every value is checked here, where every statement passes.
+    bool bad = false;
+    if (named)
+        for (const QVariant &v : *named)
+            bad = bad || hasControlChars(v);
+    if (args)
+        for (const QVariant &v : *args)
+            bad = bad || hasControlChars(v);
+    if (bad) {
+        q = QSqlQuery();
+        m_lastError = controlCharsMessage();
+        m_lastCode.clear();
         if (error)
             *error = m_lastError;
+        return false;
     }
-    return ok;
+    // The server was away at the last try: try again before this statement.
+    if (m_lost && !reconnect(error, true))
+        return false;
+    if (run(q, sql, named, args))
+        return true;
+    const QSqlError e = q.lastError();
+    if (!isConnectionLost(e))
+        return fail(e, error);
+    // Inside a transaction the work done so far is gone with the connection: the
+    // transaction fails as a whole and the caller rolls back; the next statement reconnects.
+    if (m_txDepth > 0) {
+        fail(e, nullptr);
+        m_lastError = u"与数据库服务器的连接已中断, 这次操作没有完成, 什么也没有保存。请重试。"_s;
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    q = QSqlQuery();
+    // A read runs again on the new connection. A write is not repeated: the server
+    // may have done it just before the connection broke.
+    const bool read = sql.trimmed().startsWith(u"select"_s, Qt::CaseInsensitive);
+    if (!reconnect(error, read))
+        return false;
+    if (!read) {
+        m_lastError = reconnectedText() + u"这次操作没有完成, 请再做一次。"_s;
+        m_lastCode.clear();
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    if (run(q, sql, named, args))
+        return true;
+    return fail(q.lastError(), error);
 }
 
 bool Database::query(QSqlQuery &q, const QString &sql, const SqlParams &params, QString *error)
@@ -338,11 +472,21 @@ bool Database::beginTransaction()
         ++m_txDepth;
         return true;
     }
-    if (!handle().transaction()) {
-        m_lastError = errorText(handle().lastError());
-        if (m_lastError.isEmpty())
-            m_lastError = u"无法开始数据库事务"_s;
+    if (m_lost && !reconnect(nullptr, true))
         return false;
+    if (!handle().transaction()) {
+        const QSqlError e = handle().lastError();
+        // Nothing has run yet: a broken connection is opened again and the transaction begun there.
+        if (!isConnectionLost(e)) {
+            fail(e, nullptr);
+            return false;
+        }
+        if (!reconnect(nullptr, true))
+            return false;
+        if (!handle().transaction()) {
+            fail(handle().lastError(), nullptr);
+            return false;
+        }
     }
     m_txDepth = 1;
     m_txFailed = false;

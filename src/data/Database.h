@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class IniFile;
 
@@ -93,12 +94,25 @@ public:
     QString asText(const QString &expr) const;
 
     QString lastError() const { return m_lastError; }
+    // The backend's own code of the last failure (SQLite result code, PostgreSQL SQLSTATE), if any.
+    QString lastErrorCode() const { return m_lastCode; }
+
+    // Called after a broken PostgreSQL connection was opened again, with a text for the operator.
+    void setReconnectNotice(std::function<void(const QString &)> notice) { m_reconnectNotice = std::move(notice); }
+    // The text given when a value holds control characters (NUL …) that no column may store.
+    static QString controlCharsMessage();
 
     static QString sqlDate(const QDate &d) { return d.toString(u"yyyy-MM-dd"); }
 
 private:
     bool prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args,
                         QString *error);
+    bool run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args);
+    bool fail(const QSqlError &e, QString *error);
+    bool isConnectionLost(const QSqlError &e) const;
+    bool reopen();
+    bool reconnect(QString *error, bool tell);
+    void configureSession();
 
     QString m_name;
     Backend m_backend = Backend::SQLite;
@@ -106,6 +120,10 @@ private:
     int m_txDepth = 0;
     bool m_txFailed = false;
     QString m_lastError;
+    QString m_lastCode;
+    bool m_lost = false;     // the server connection broke and could not be opened again yet
+    bool m_wantOpen = false; // opened by open() and not closed by close()
+    std::function<void(const QString &)> m_reconnectNotice;
 };
 
 // Begins in the constructor (a savepoint inside an open transaction), rolls back

@@ -93,6 +93,16 @@ bool isInstalled(Database &db)
     return ok;
 }
 
+bool isEmpty(Database &db)
+{
+    bool ok = false;
+    const QVariant n = db.isSQLite()
+        ? db.scalar(u"SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"_s, SqlParams{}, &ok)
+        : db.scalar(u"SELECT count(*) FROM information_schema.tables "
+                    u"WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"_s, SqlParams{}, &ok);
+    return ok && n.toLongLong() == 0;
+}
+
 bool upgrade(Database &db, QString *error)
 {
     bool ok = false;

@@ -16,6 +16,8 @@ QStringList splitStatements(const QString &text);
 bool install(Database &db, QString *error);
 // True when the schema-version table exists.
 bool isInstalled(Database &db);
+// True when the database holds no table or view at all (only such a database is installed into).
+bool isEmpty(Database &db);
 // Runs the upgrade steps from the stored version to currentVersion(), each in a transaction.
 bool upgrade(Database &db, QString *error);
 // Makes card numbers (T_Card.CardCode) and goods codes (T_Goods.GoodsCode) unique

@@ -28,7 +28,11 @@ public:
 
     ExprPtr parse(QString *error)
     {
-        ExprPtr e = expr();
+        ExprPtr e;
+        if (m_s.size() > MaxExpressionLength)
+            fail(u"表达式太长 (最多 %1 个字符)"_s.arg(MaxExpressionLength));
+        else
+            e = expr();
         if (m_error.isEmpty() && m_tok.kind != Token::End)
             fail(u"多余的内容: %1"_s.arg(m_tok.text));
         if (!m_error.isEmpty()) {
@@ -102,10 +106,39 @@ private:
         return true;
     }
 
-    static ExprPtr make(ExprNode n) { return std::make_shared<const ExprNode>(std::move(n)); }
+    // Every tree level is a level of recursion when printing; the parser's own
+    // recursion (brackets, signs) is counted the same way.
+    ExprPtr make(ExprNode n)
+    {
+        for (const ExprPtr &a : n.args)
+            n.height = std::max(n.height, a->height + 1);
+        if (n.height > MaxExpressionDepth) {
+            tooDeep();
+            return {};
+        }
+        return std::make_shared<const ExprNode>(std::move(n));
+    }
+    void tooDeep() { fail(u"表达式嵌套太深 (最多 %1 层)"_s.arg(MaxExpressionDepth)); }
+
+    struct Level
+    {
+        Parser &p;
+        explicit Level(Parser &parser) : p(parser) { ++p.m_depth; }
+        ~Level() { --p.m_depth; }
+        bool tooDeep() const
+        {
+            if (p.m_depth <= MaxExpressionDepth)
+                return false;
+            p.tooDeep();
+            return true;
+        }
+    };
 
     ExprPtr expr()
     {
+        const Level level(*this);
+        if (level.tooDeep())
+            return {};
         ExprPtr l = term();
         while (l && (isPunct(u'+') || isPunct(u'-'))) {
             ExprNode n{.kind = ExprNode::Binary, .op = m_tok.text.at(0)};
@@ -137,6 +170,9 @@ private:
     ExprPtr unary()
     {
         if (isPunct(u'-')) {
+            const Level level(*this);
+            if (level.tooDeep())
+                return {};
             advance();
             ExprPtr e = unary();
             if (!e)
@@ -235,6 +271,7 @@ private:
 
     const QString &m_s;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
     QString m_error;
 };

@@ -30,6 +30,7 @@ struct ExprNode
     QString name;              // Field: field name; Name: variable; Call: function (upper case)
     QChar op;                  // Binary
     QList<std::shared_ptr<const ExprNode>> args;
+    int height = 1;            // levels of the tree below and including this node
 };
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
@@ -45,6 +46,11 @@ public:
     virtual QVariant aggregate(const QString &func, const ExprNode *arg, const QString &band) = 0;
     virtual void unknownFunction(const QString &name) { (void)name; }
 };
+
+// Templates come from files anyone can edit: an expression longer or deeper than
+// these is refused with a message instead of exhausting the stack when printed.
+inline constexpr int MaxExpressionLength = 4000; // characters
+inline constexpr int MaxExpressionDepth = 100;   // nested levels (brackets, signs, operators)
 
 ExprPtr parseExpression(const QString &text, QString *error);
 QVariant evaluate(const ExprNode &node, ExprContext &ctx);

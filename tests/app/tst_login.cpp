@@ -19,7 +19,10 @@ private slots:
     void listShowsOperatorsInLoginList();
     void loginRules_data();
     void loginRules();
-    void longNameIsCutAndGetsNoRights();
+    void longNameIsCutAndKeepsItsOwnRights();
+    void rightsAreTheAuthenticatedRowsOwn_data();
+    void rightsAreTheAuthenticatedRowsOwn();
+    void deletedOperatorCannotLogIn();
     void reloginWithFewerRightsRows();
     void changePassword_data();
     void changePassword();
@@ -124,15 +127,66 @@ void TestLogin::loginRules()
     QCOMPARE(tdb.data()->Ini.readInteger(u"login"_s, u"username"_s, -1), 1);
 }
 
-void TestLogin::longNameIsCutAndGetsNoRights()
+void TestLogin::longNameIsCutAndKeepsItsOwnRights()
 {
     const QString name = u"一二三四五六七八九十十一"_s; // 24 bytes in the legacy code page
     addOperator(name, QString(), 104);
     ScriptedPrompt prompt;
     QVERIFY(tryLogin(name, QString(), prompt));
     QCOMPARE(Session::instance().CurrentOperator, u"一二三四五六七八九十"_s);
-    for (int i = 1; i <= 104; ++i)
-        QVERIFY(!Session::instance().rightAt(i));
+    // The shown name is cut, the rights are still the row's own.
+    QVERIFY(Session::instance().rightAt(1));
+    QVERIFY(!Session::instance().rightAt(17));
+    QVERIFY(Session::instance().rightAt(104));
+}
+
+void TestLogin::rightsAreTheAuthenticatedRowsOwn_data()
+{
+    QTest::addColumn<QString>("privileged");
+    QTest::addColumn<QString>("lookalike");
+    QTest::addColumn<QString>("shown");
+    // Trimmed, the look-alike is the administrator.
+    QTest::newRow("trailing space") << u"Admin"_s << u"Admin "_s << u"Admin"_s;
+    // Cut to 20 bytes, the look-alike is another operator.
+    QTest::newRow("cut to 20 bytes") << u"AdminAdminAdminAdmin"_s << u"AdminAdminAdminAdmin-cashier"_s
+                                     << u"AdminAdminAdminAdmin"_s;
+}
+
+void TestLogin::rightsAreTheAuthenticatedRowsOwn()
+{
+    QFETCH(QString, privileged);
+    QFETCH(QString, lookalike);
+    QFETCH(QString, shown);
+    if (privileged != u"Admin"_s)
+        addOperator(privileged, u"secret"_s, 104);
+    addOperator(lookalike, QString(), 0);
+    ScriptedPrompt prompt;
+    QVERIFY(tryLogin(lookalike, QString(), prompt));
+    QCOMPARE(Session::instance().CurrentOperator, shown);
+    for (int i = 1; i <= Session::RightCount; ++i)
+        QVERIFY2(!Session::instance().rightAt(i), qPrintable(QString::number(i)));
+    // The main window reloads rights the same way.
+    QVERIFY(Session::instance().loadRights(tdb.db()));
+    QVERIFY(!Session::instance().rightAt(1));
+    // The privileged operator still gets its rights.
+    QVERIFY(tryLogin(privileged, privileged == u"Admin"_s ? QString() : u"secret"_s, prompt));
+    QVERIFY(Session::instance().rightAt(1));
+}
+
+void TestLogin::deletedOperatorCannotLogIn()
+{
+    addOperator(u"临时工"_s, QString(), 104);
+    ScriptedPrompt prompt;
+    TFrm_Login dlg;
+    dlg.FormShow();
+    auto *combo = dlg.findChild<QComboBox *>(u"Combo_User"_s);
+    combo->setCurrentIndex(combo->findText(u"临时工"_s));
+    QVERIFY(tdb.exec(u"DELETE FROM Admin WHERE UserName = ?"_s, {u"临时工"_s}));
+    dlg.findChild<QPushButton *>(u"Btn_ok"_s)->click();
+    QVERIFY(!dlg.loginSucceeded());
+    QVERIFY(Session::instance().CurrentOperator.isEmpty());
+    QCOMPARE(prompt.texts(), QStringList{u"临时工 已不是本系统的操作员，请重新选择！"_s});
+    QCOMPARE(combo->findText(u"临时工"_s), -1);
 }
 
 void TestLogin::reloginWithFewerRightsRows()

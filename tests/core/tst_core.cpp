@@ -2,6 +2,7 @@
 #include "core/IniFile.h"
 #include "core/Money.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,10 @@ private slots:
     void iniIntegerDefaults_data();
     void iniIntegerDefaults();
     void iniWritesGoStraightToTheFile();
+    void iniRefusesLineBreaks_data();
+    void iniRefusesLineBreaks();
+    void iniReadsTheLegacyCodePage();
+    void controlCharacters();
     void moneyParse_data();
     void moneyParse();
     void moneyArithmeticIsExact();
@@ -84,6 +89,56 @@ void TestCore::iniWritesGoStraightToTheFile()
     QCOMPARE(a.readInteger(u"Config"_s, u"Max"_s, 0), 251);
     QVERIFY(a.writeString(u"DBConn"_s, u"Password"_s, u"a;b=c"_s));
     QCOMPARE(b.readString(u"dbconn"_s, u"password"_s), u"a;b=c"_s);
+}
+
+void TestCore::iniRefusesLineBreaks_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("injected section") << u"美发\n[DBConn]\nDatabase=/tmp/evil.db"_s;
+    QTest::newRow("carriage return") << u"美发\r[DBConn]"_s;
+    QTest::newRow("NUL") << QString(u"美\0发"_s);
+}
+
+// A pasted category name with line breaks cannot add a section of its own.
+void TestCore::iniRefusesLineBreaks()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    IniFile ini(writeFile(dir, "[DBConn]\nDatabase=orvalis.db\n[login]\nCategory=旧\n"));
+    QVERIFY(!ini.writeString(u"login"_s, u"Category"_s, value));
+    QCOMPARE(ini.readString(u"login"_s, u"Category"_s), u"旧"_s);
+    QCOMPARE(ini.readString(u"DBConn"_s, u"Database"_s), u"orvalis.db"_s);
+    QFile f(ini.path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).count(u"[DBConn]"_s), 1);
+    QVERIFY(!ini.writeString(u"login\n[DBConn]"_s, u"x"_s, u"1"_s));
+    QVERIFY(!ini.writeString(u"login"_s, u"a=b"_s, u"1"_s));
+    QVERIFY(ini.writeString(u"login"_s, u"Category"_s, u"美发 护理"_s));
+}
+
+void TestCore::iniReadsTheLegacyCodePage()
+{
+    QTemporaryDir dir;
+    QStringEncoder gbk("GB18030");
+    QVERIFY(gbk.isValid());
+    IniFile ini(writeFile(dir, QByteArray(gbk.encode(u"[DBConn]\r\nDatabase=会员.db\r\n[other]\r\nBirthdayDays=七\r\n"_s))));
+    QCOMPARE(ini.readString(u"DBConn"_s, u"Database"_s), u"会员.db"_s);
+    QVERIFY(ini.writeString(u"login"_s, u"Category"_s, u"美发"_s));
+    QCOMPARE(ini.readString(u"other"_s, u"BirthdayDays"_s), u"七"_s);
+    QCOMPARE(ini.readString(u"login"_s, u"Category"_s), u"美发"_s);
+    // A file in UTF-8 (with or without a byte-order mark) stays UTF-8.
+    IniFile utf(writeFile(dir, "\xEF\xBB\xBF[DBConn]\nDatabase=\xE4\xBC\x9A\xE5\x91\x98.db\n"));
+    QCOMPARE(utf.readString(u"DBConn"_s, u"Database"_s), u"会员.db"_s);
+}
+
+void TestCore::controlCharacters()
+{
+    QVERIFY(!fmt::hasControlChars(u"a\tb\r\nc"_s));
+    QVERIFY(fmt::hasControlChars(u"a\tb"_s, false));
+    QVERIFY(fmt::hasControlChars(QString(u"a\0b"_s)));
+    QCOMPARE(fmt::removeControlChars(QString(u"张\0三\x1b"_s)), u"张三"_s);
+    QCOMPARE(fmt::removeControlChars(u"美发\r\n护理\t部"_s, false), u"美发 护理 部"_s);
+    QCOMPARE(fmt::removeControlChars(u"第一行\r\n第二行"_s), u"第一行\r\n第二行"_s);
 }
 
 void TestCore::moneyParse_data()

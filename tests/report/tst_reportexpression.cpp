@@ -83,6 +83,47 @@ private slots:
         QCOMPARE(!problems.isEmpty(), problem);
     }
 
+    // Templates are files anyone can edit: deep or huge expressions are refused with a
+    // message and print empty instead of exhausting the stack.
+    void limits_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("printed");
+        const QString tooDeep = u"表达式嵌套太深 (最多 %1 层)"_s.arg(report::MaxExpressionDepth);
+        const QString tooLong = u"表达式太长 (最多 %1 个字符)"_s.arg(report::MaxExpressionLength);
+        auto brackets = [](int n) -> QString { return QString(n, u'(') + u'1' + QString(n, u')'); };
+        auto sum = [](int n) -> QString {
+            QStringList t(n, u"1"_s);
+            return t.join(u'+');
+        };
+        QTest::newRow("10 000 brackets") << brackets(10000) << tooLong << QString();
+        QTest::newRow("1 000 brackets") << brackets(1000) << tooDeep << QString();
+        QTest::newRow("30 000 minus signs") << QString(30000, u'-') + u'1' << tooLong << QString();
+        QTest::newRow("1 000 minus signs") << QString(1000, u'-') + u'1' << tooDeep << QString();
+        QTest::newRow("30 000-term sum") << sum(30000) << tooLong << QString();
+        QTest::newRow("1 000-term sum") << sum(1000) << tooDeep << QString();
+        QTest::newRow("1 000-term product") << QStringList(1000, u"1"_s).join(u'*') << tooDeep << QString();
+        QTest::newRow("deep in a call") << u"SUM("_s + brackets(500) + u")"_s << tooDeep << QString();
+        // Within the limits everything still works.
+        QTest::newRow("90 brackets") << brackets(90) << QString() << u"1"_s;
+        QTest::newRow("50 minus signs") << QString(50, u'-') + u'1' << QString() << u"1"_s;
+        QTest::newRow("90-term sum") << sum(90) << QString() << u"90"_s;
+    }
+    void limits()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, error);
+        QFETCH(QString, printed);
+        QString e;
+        const report::ExprPtr parsed = report::parseExpression(expression, &e);
+        QCOMPARE(e, error);
+        QCOMPARE(!parsed, !error.isEmpty());
+        QStringList problems;
+        QCOMPARE(render(u'[' + expression + u']', QString(), &problems), printed);
+        QCOMPARE(problems.join(u'\n').contains(error), true);
+    }
+
     void formats_data()
     {
         QTest::addColumn<QVariant>("value");
