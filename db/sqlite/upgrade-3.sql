@@ -1,4 +1,4 @@
 -- Bills and top-ups carry the moment they were stored (the shift handover counts by it).
--- Rows stored before keep no time.
-ALTER TABLE T_CardCash ADD COLUMN StoreTime DATETIME;
-ALTER TABLE T_Money ADD COLUMN StoreTime DATETIME;
+-- SQLite has no ADD COLUMN IF NOT EXISTS: the program adds T_CardCash.StoreTime and
+-- T_Money.StoreTime itself where they are missing (schema::upgrade). Rows stored before
+-- keep no time.

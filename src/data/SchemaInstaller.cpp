@@ -103,6 +103,19 @@ bool isEmpty(Database &db)
     return ok && n.toLongLong() == 0;
 }
 
+// Version 3 on SQLite: the stored-time columns, added only where they are missing.
+static bool addStoreTimeColumns(Database &db, QString *error)
+{
+    for (const QString &table : {u"T_CardCash"_s, u"T_Money"_s}) {
+        QSqlQuery probe;
+        if (db.query(probe, u"SELECT StoreTime FROM "_s + table + u" WHERE 1 = 0"_s))
+            continue;
+        if (!db.exec(u"ALTER TABLE "_s + table + u" ADD COLUMN StoreTime DATETIME"_s, SqlParams{}, error))
+            return false;
+    }
+    return true;
+}
+
 bool upgrade(Database &db, QString *error)
 {
     bool ok = false;
@@ -128,7 +141,7 @@ bool upgrade(Database &db, QString *error)
                 *error = db.lastError();
             return false;
         }
-        if (!runFile(db, file, error)
+        if (!runFile(db, file, error) || (v + 1 == 3 && db.isSQLite() && !addStoreTimeColumns(db, error))
             || !db.exec(u"UPDATE T_SchemaVersion SET Version = ?"_s, SqlArgs{v + 1}, error) || !tx.commit())
             return false;
     }
