@@ -1,8 +1,10 @@
 #include "SchemaInstaller.h"
 
 #include "Database.h"
+#include "core/Pinyin.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +22,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 1; }
+int currentVersion() { return 2; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -42,6 +44,47 @@ QStringList splitStatements(const QString &text)
     if (!cur.trimmed().isEmpty())
         out << cur.trimmed();
     return out;
+}
+
+// Version 2 added T_Card.NameKey; the rows already there get their key here,
+// as only the program can read a Chinese name as Pinyin.
+static bool fillNameKeys(Database &db, QString *error)
+{
+    QSqlQuery rows;
+    if (!db.query(rows, u"SELECT UserID, MemName FROM T_Card WHERE NameKey IS NULL ORDER BY UserID"_s, SqlParams{},
+                  error))
+        return false;
+    QList<QPair<qint64, QString>> keys;
+    while (rows.next())
+        keys.append({rows.value(0).toLongLong(), pinyin::initials(rows.value(1).toString())});
+    rows.finish();
+    QSqlQuery write(db.handle());
+    if (!write.prepare(u"UPDATE T_Card SET NameKey = ? WHERE UserID = ?"_s)) {
+        if (error)
+            *error = write.lastError().text();
+        return false;
+    }
+    for (const auto &[id, key] : std::as_const(keys)) {
+        write.bindValue(0, key);
+        write.bindValue(1, id);
+        if (!write.exec()) {
+            if (error)
+                *error = write.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a step needs beyond its SQL file, in the same transaction.
+static bool afterStep(Database &db, int version, QString *error)
+{
+    switch (version) {
+    case 2:
+        return fillNameKeys(db, error);
+    default:
+        return true;
+    }
 }
 
 static bool runFile(Database &db, const QString &path, QString *error)
@@ -117,7 +160,7 @@ bool upgrade(Database &db, QString *error)
                 *error = db.lastError();
             return false;
         }
-        if (!runFile(db, file, error)
+        if (!runFile(db, file, error) || !afterStep(db, v + 1, error)
             || !db.exec(u"UPDATE T_SchemaVersion SET Version = ?"_s, SqlArgs{v + 1}, error) || !tx.commit())
             return false;
     }

@@ -22,6 +22,11 @@ inline const QString StateLost = QStringLiteral("不可用");
 bool isAccountColumn(const QString &column);
 inline const QString AccountColumnRefused = QStringLiteral("会员卡的余额、积分和累计消费只能通过卡务操作修改");
 
+// Every write of a member's name writes its search key too: T_Card.NameKey, the
+// Pinyin initials of the name ("zsf" for 张三丰). Adds NameKey to columns that
+// hold MemName; AddMember and UpdateMember call it.
+void withNameKey(QVariantMap *columns);
+
 // The four kinds in the order of the editor's kind box (and of its pages).
 QStringList cardKinds();
 // Kinds that carry a balance (money, or uses for a count card) and an opening amount.
