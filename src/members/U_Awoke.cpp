@@ -59,9 +59,7 @@ void TFrm_Awoke::showEvent(QShowEvent *e)
 void TFrm_Awoke::FormShow()
 {
     m_shown = true;
-    if (QWidget *main = WindowHost::mainWindow())
-        if (main->metaObject()->indexOfMethod("stopReminderTimer()") >= 0)
-            QMetaObject::invokeMethod(main, "stopReminderTimer");
+    WindowHost::stopReminderTimer();
     setWindowTitle(u"自动提醒"_s);
     TFrm_Data *dm = Frm_Data();
     if (!dm)
