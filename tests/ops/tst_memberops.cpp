@@ -78,6 +78,7 @@ private slots:
     {
         QVERIFY(f.exec(u"ALTER TABLE T_Card DROP COLUMN NameKey"_s));
         QVERIFY(f.exec(u"UPDATE T_SchemaVersion SET Version = 1"_s));
+        QVERIFY(f.exec(u"DELETE FROM T_FieldShow WHERE Field = 'NameKey'"_s));
         const qint64 a = member(u"U1"_s, u"张三丰"_s);
         const qint64 b = member(u"U2"_s, u"Anna 李"_s);
         QVERIFY(f.exec(u"INSERT INTO T_Card (CardCode) VALUES ('U3')"_s)); // no name at all
@@ -87,6 +88,7 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT NameKey FROM T_Card WHERE UserID = ?"_s, {a}).toString(), u"zsf"_s);
         QCOMPARE(f.scalar(u"SELECT NameKey FROM T_Card WHERE UserID = ?"_s, {b}).toString(), u"annal"_s);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM T_Card WHERE NameKey IS NULL"_s).toInt(), 0);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM T_FieldShow WHERE TableName = 'Card' AND Field = 'NameKey'"_s).toInt(), 1);
     }
 
     // The editor's writes keep the key with the name.
