@@ -303,7 +303,7 @@ void TestMemberTools::searchOpensClosedList()
     addMember(u"C1"_s, u"张三丰"_s, {{u"Sex"_s, u"男"_s}});
     addMember(u"C2"_s, u"李四"_s, {{u"Sex"_s, u"女"_s}});
     QVERIFY(!FindChildForm<TFrm_Card>());
-    const bool seen = withDialog<TFrm_S_Card>([] { Actions::trigger(u"S_Card"_s); }, [](TFrm_S_Card *d) {
+    const bool seen = withDialog<TFrm_S_Card>([] { Actions::trigger(Cmd::S_Card); }, [](TFrm_S_Card *d) {
         // Only the level list comes from the database; the level box starts empty.
         QCOMPARE(d->findChild<QComboBox *>(u"Combo_Type"_s)->currentText(), QString());
         d->findChild<QComboBox *>(u"Combo_Sex"_s)->setCurrentIndex(1);
@@ -366,7 +366,7 @@ void TestMemberTools::batchMembers()
     select(list->memberGrid(), selected, u"CardCode"_s);
     QString pickerTable, pickerCaption;
     int pickerTarget = -1;
-    const bool seen = withDialog<TFrm_BatchEdit>([] { Actions::trigger(u"BatchEdit"_s); }, [&](TFrm_BatchEdit *d) {
+    const bool seen = withDialog<TFrm_BatchEdit>([] { Actions::trigger(Cmd::BatchEdit); }, [&](TFrm_BatchEdit *d) {
         QCOMPARE(d->windowTitle(), u"批量修改会员类别"_s);
         QCOMPARE(d->findChild<QLabel *>(u"lbl"_s)->text(),
                  u"当前选中的记录数为: "_s + QString::number(selected.size()));
@@ -628,7 +628,7 @@ void TestMemberTools::exportCurrentList()
     list->N5Click();
     QString path;
     const bool seen = withDialog<TFrm_Email>(
-        [email] { Actions::trigger(email ? u"ExportEmail"_s : u"ExportMobile"_s); }, [&](TFrm_Email *d) {
+        [email] { Actions::trigger(email ? Cmd::ExportEmail : Cmd::ExportMobile); }, [&](TFrm_Email *d) {
             QCOMPARE(d->windowTitle(), email ? u"导出Email"_s : u"导出手机号码"_s);
             auto *pages = d->findChild<QStackedWidget *>(u"PageControl1"_s);
             QCOMPARE(pages->currentWidget()->objectName(), email ? u"TabSheet1"_s : u"TabSheet2"_s);
