@@ -214,7 +214,8 @@ INSERT INTO T_FieldShow (TableName, Field, Name, Width, Show, ShowID, SumField, 
   ('Card', 'CentPer', '积分比例', 88, 0, 31, 0, 0, 0),
   ('Card', 'time', '累计次数', 88, 0, 32, 1, 0, 2),
   ('Card', 'Password', '卡密码', 72, 0, 33, 0, 0, 0),
-  ('Card', 'memo', '备注', 120, 0, 34, 0, 0, 0);
+  ('Card', 'memo', '备注', 120, 0, 34, 0, 0, 0),
+  ('Card', 'NameKey', '拼音首字母', 88, 0, 35, 0, 0, 0);
 
 -- Cash
 INSERT INTO T_FieldShow (TableName, Field, Name, Width, Show, ShowID, SumField, ShowButton, dotsize) VALUES

@@ -60,7 +60,9 @@ CREATE TABLE T_Card (
   time integer DEFAULT 0,
   Password citext,
   CardLevel citext,
-  memo citext
+  memo citext,
+  -- Pinyin initials of MemName ("zsf" for 张三丰), written with every name
+  NameKey citext
 );
 
 -- Consumption bill headers, count-card uses included.

@@ -57,7 +57,9 @@ CREATE TABLE T_Card (
   time INTEGER DEFAULT 0,
   Password VARCHAR(50) COLLATE NOCASE,
   CardLevel VARCHAR(50) COLLATE NOCASE,
-  memo VARCHAR(20) COLLATE NOCASE
+  memo VARCHAR(20) COLLATE NOCASE,
+  -- Pinyin initials of MemName ("zsf" for 张三丰), written with every name
+  NameKey VARCHAR(60) COLLATE NOCASE
 );
 
 -- Consumption bill headers, count-card uses included.

@@ -1,8 +1,10 @@
 #include "SchemaInstaller.h"
 
 #include "Database.h"
+#include "core/Pinyin.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -21,7 +23,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 3; }
+int currentVersion() { return 4; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -43,6 +45,36 @@ QStringList splitStatements(const QString &text)
     if (!cur.trimmed().isEmpty())
         out << cur.trimmed();
     return out;
+}
+
+// Version 2 added T_Card.NameKey; the rows already there get their key here,
+// as only the program can read a Chinese name as Pinyin.
+static bool fillNameKeys(Database &db, QString *error)
+{
+    QSqlQuery rows;
+    if (!db.query(rows, u"SELECT UserID, MemName FROM T_Card WHERE NameKey IS NULL ORDER BY UserID"_s, SqlParams{},
+                  error))
+        return false;
+    QList<QPair<qint64, QString>> keys;
+    while (rows.next())
+        keys.append({rows.value(0).toLongLong(), pinyin::initials(rows.value(1).toString())});
+    rows.finish();
+    QSqlQuery write(db.handle());
+    if (!write.prepare(u"UPDATE T_Card SET NameKey = ? WHERE UserID = ?"_s)) {
+        if (error)
+            *error = write.lastError().text();
+        return false;
+    }
+    for (const auto &[id, key] : std::as_const(keys)) {
+        write.bindValue(0, key);
+        write.bindValue(1, id);
+        if (!write.exec()) {
+            if (error)
+                *error = write.lastError().text();
+            return false;
+        }
+    }
+    return true;
 }
 
 static bool runFile(Database &db, const QString &path, QString *error)
@@ -103,17 +135,34 @@ bool isEmpty(Database &db)
     return ok && n.toLongLong() == 0;
 }
 
-// Version 3 on SQLite: the stored-time columns, added only where they are missing.
-static bool addStoreTimeColumns(Database &db, QString *error)
+// SQLite has no ADD COLUMN IF NOT EXISTS: a step that adds a column does it here,
+// only where the column is missing, so a step run again (or over a database that
+// already had the column) succeeds.
+static bool addColumnIfMissing(Database &db, const QString &table, const QString &column, const QString &type,
+                               QString *error)
 {
-    for (const QString &table : {u"T_CardCash"_s, u"T_Money"_s}) {
-        QSqlQuery probe;
-        if (db.query(probe, u"SELECT StoreTime FROM "_s + table + u" WHERE 1 = 0"_s))
-            continue;
-        if (!db.exec(u"ALTER TABLE "_s + table + u" ADD COLUMN StoreTime DATETIME"_s, SqlParams{}, error))
-            return false;
+    QSqlQuery probe;
+    if (db.query(probe, u"SELECT "_s + column + u" FROM "_s + table + u" WHERE 1 = 0"_s))
+        return true;
+    return db.exec(u"ALTER TABLE "_s + table + u" ADD COLUMN "_s + column + u" "_s + type, SqlParams{}, error);
+}
+
+// What a step needs beyond its SQL file, in the same transaction: what SQL alone
+// cannot say portably, or values the program computes.
+static bool afterStep(Database &db, int version, QString *error)
+{
+    switch (version) {
+    case 3:
+        return !db.isSQLite()
+               || (addColumnIfMissing(db, u"T_CardCash"_s, u"StoreTime"_s, u"DATETIME"_s, error)
+                   && addColumnIfMissing(db, u"T_Money"_s, u"StoreTime"_s, u"DATETIME"_s, error));
+    case 4:
+        return (!db.isSQLite()
+                || addColumnIfMissing(db, u"T_Card"_s, u"NameKey"_s, u"VARCHAR(60) COLLATE NOCASE"_s, error))
+               && fillNameKeys(db, error);
+    default:
+        return true;
     }
-    return true;
 }
 
 bool upgrade(Database &db, QString *error)
@@ -141,7 +190,7 @@ bool upgrade(Database &db, QString *error)
                 *error = db.lastError();
             return false;
         }
-        if (!runFile(db, file, error) || (v + 1 == 3 && db.isSQLite() && !addStoreTimeColumns(db, error))
+        if (!runFile(db, file, error) || !afterStep(db, v + 1, error)
             || !db.exec(u"UPDATE T_SchemaVersion SET Version = ?"_s, SqlArgs{v + 1}, error) || !tx.commit())
             return false;
     }

@@ -11,6 +11,7 @@
 #include "grid/CategoryTree.h"
 #include "grid/DataGrid.h"
 #include "grid/GridOps.h"
+#include "grid/U_BatchEdit.h"
 #include "grid/U_tree.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
@@ -304,7 +305,10 @@ void TFrm_Goods::N4Click()
     setStatus(u"当前共有 "_s + QString::number(dm->Qry_Goods->rowCount()) + u" 条记录"_s);
 }
 
-void TFrm_Goods::N6Click() { Actions::trigger(Cmd::BatchEdit); }
+void TFrm_Goods::N6Click()
+{
+    TFrm_BatchEdit::open(this, TFrm_BatchEdit::Mode::Goods, ui->DBGridEh1, [this] { FormShow(); });
+}
 
 void TFrm_Goods::N8_goodsClick()
 {

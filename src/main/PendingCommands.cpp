@@ -4,11 +4,6 @@ const QList<CommandName> &pendingCommands()
 {
     // One command per line: the line goes when the command's window lands.
     static const QList<CommandName> pending = {
-        Cmd::S_Card,        // member search
-        Cmd::BatchEdit,     // batch category change
-        Cmd::M_Awoke,       // reminders
-        Cmd::ExportEmail,   // contact export
-        Cmd::ExportMobile,  // contact export
         Cmd::Card_XF,       // renewal
         Cmd::CardPast,      // transfer between cards
         Cmd::M_DHGoods,     // exchange goods

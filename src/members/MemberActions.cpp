@@ -2,13 +2,17 @@
 
 #include "ops/MemberRules.h"
 #include "U_AddCard.h"
+#include "U_Awoke.h"
 #include "U_Card.h"
 #include "U_CardType.h"
+#include "U_S_Card.h"
+#include "U_email.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "app/WindowHost.h"
 #include "grid/DataGrid.h"
+#include "grid/U_BatchEdit.h"
 
 #include <QAction>
 
@@ -126,12 +130,47 @@ void DelCardExecute(QWidget *parent)
     refreshMemberList();
 }
 
+void S_CardExecute(QWidget *parent)
+{
+    // The result is shown in the member list: open it first when it is closed.
+    TFrm_Card *list = FindChildForm<TFrm_Card>();
+    if (!list)
+        list = ShowChildForm<TFrm_Card>();
+    TFrm_S_Card dlg(parent);
+    dlg.ListGrid = list ? list->memberGrid() : nullptr;
+    dlg.exec();
+}
+
+void BatchEditExecute(QWidget *parent)
+{
+    // The selection lives in the member list: without it open there is nothing to move.
+    TFrm_Card *list = FindChildForm<TFrm_Card>();
+    if (!list) {
+        ShowChildForm<TFrm_Card>();
+        return;
+    }
+    TFrm_BatchEdit::open(parent, TFrm_BatchEdit::Mode::Members, list->memberGrid(), [] {
+        if (TFrm_Card *l = FindChildForm<TFrm_Card>())
+            l->FormShow();
+    });
+}
+
 void installActions(QWidget *mainWindow)
 {
     onCommand(mainWindow, Cmd::M_Card, [] { ShowChildForm<TFrm_Card>(); });
     onCommand(mainWindow, Cmd::AddCard, [mainWindow] { AddCardExecute(mainWindow); });
     onCommand(mainWindow, Cmd::EditCard, [mainWindow] { EditCardExecute(mainWindow); });
     onCommand(mainWindow, Cmd::DelCard, [mainWindow] { DelCardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::S_Card, [mainWindow] { S_CardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::BatchEdit, [mainWindow] { BatchEditExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::M_Awoke, [mainWindow] {
+        TFrm_Awoke dlg(mainWindow);
+        dlg.exec();
+    });
+    onCommand(mainWindow, Cmd::ExportEmail,
+              [mainWindow] { TFrm_Email::open(mainWindow, TFrm_Email::Mode::Email, Frm_Data()->Qry_Card); });
+    onCommand(mainWindow, Cmd::ExportMobile,
+              [mainWindow] { TFrm_Email::open(mainWindow, TFrm_Email::Mode::Mobile, Frm_Data()->Qry_Card); });
     onCommand(mainWindow, Cmd::M_CardType, [mainWindow] { showCardLevels(mainWindow); });
     onLevelCommand(mainWindow, Cmd::AddCardType, &TFrm_CardType::AddCardTypeExecute);
     onLevelCommand(mainWindow, Cmd::EditCardType, &TFrm_CardType::EditCardTypeExecute);

@@ -5,7 +5,8 @@ class QWidget;
 
 namespace members {
 // Connects the main window's member commands (M_Card, AddCard, EditCard, DelCard,
-// M_CardType and the card-level actions) to the member windows. The main window
+// S_Card, BatchEdit, M_Awoke, ExportEmail, ExportMobile, M_CardType and the
+// card-level actions) to the member windows. The main window
 // calls it once its actions exist.
 void installActions(QWidget *mainWindow);
 
@@ -13,6 +14,10 @@ void installActions(QWidget *mainWindow);
 void AddCardExecute(QWidget *parent);
 void EditCardExecute(QWidget *parent);
 void DelCardExecute(QWidget *parent);
+// Combined search (the member list is opened first when closed) and the batch
+// category change of the member list's selection.
+void S_CardExecute(QWidget *parent);
+void BatchEditExecute(QWidget *parent);
 
 // Opens the member editor on the current member without asking for anything
 // (the card-password window calls it once the password was right).

@@ -1,6 +1,7 @@
 #include "U_Card.h"
 #include "ui_U_Card.h"
 
+#include "MemberSearch.h"
 #include "ops/MemberRules.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
@@ -290,15 +290,8 @@ void TFrm_Card::Btn_OKClick()
     ui->Btn_OK->setEnabled(false);
     const QString field = ui->Combo_Field->currentData().toString();
     const QString text = ui->Edit_key->text().isEmpty() ? ui->Edit_key1->text() : ui->Edit_key->text();
-    // The column comes from the grid configuration; it is spliced as a name, so only a plain name will do.
-    static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
-    if (text.isEmpty() || !plainName.match(field).hasMatch()) {
-        openMembers(u"select * from T_Card"_s);
-    } else {
-        Database &db = dm->ADOConnection1;
-        openMembers(u"select * from T_Card where "_s + db.likeCI(field, u"?"_s),
-                    {members::containsPattern(text)});
-    }
+    const members::Statement st = members::QuickSearch(dm->ADOConnection1, field, text);
+    openMembers(st.sql, st.args);
     ui->Btn_OK->setEnabled(Session::instance().right(Right::QueryMembers));
 }
 

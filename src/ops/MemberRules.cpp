@@ -3,6 +3,7 @@
 #include "CardAccount.h"
 #include "core/Format.h"
 #include "data/RowWriter.h"
+#include "core/Pinyin.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -37,6 +38,17 @@ bool isUniqueViolation(const QString &serverText)
 QString cardCodeTakenText(const QString &code) { return u"会员卡号"_s + code + u"已经存在，请您换一个"_s; }
 
 } // namespace
+
+void withNameKey(QVariantMap *columns)
+{
+    for (auto it = columns->cbegin(); it != columns->cend(); ++it) {
+        if (it.key().compare(u"MemName"_s, Qt::CaseInsensitive) == 0) {
+            const QString key = pinyin::initials(it.value().toString().trimmed());
+            columns->insert(u"NameKey"_s, key);
+            return;
+        }
+    }
+}
 
 bool isAccountColumn(const QString &column) { return rows::isAccountColumn(u"T_Card"_s, column); }
 
@@ -78,6 +90,7 @@ bool CardCodeTaken(Database &db, const QString &cardCode, bool *ok)
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
 {
     QVariantMap columns = m.columns;
+    withNameKey(&columns);
     const QString cardCode = columns.value(u"CardCode"_s).toString().trimmed();
     columns[u"CardCode"_s] = cardCode;
     if (columns.contains(u"MemName"_s))
@@ -151,8 +164,10 @@ bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error)
     return true;
 }
 
-bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &columns, QString *error)
+bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &named, QString *error)
 {
+    QVariantMap columns = named;
+    withNameKey(&columns);
     QList<rows::Change> changes;
     bool startCentChanged = false;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {

@@ -21,6 +21,11 @@ inline const QString StateLost = QStringLiteral("不可用");
 // balance or uses, points balance, cumulative consumption.
 bool isAccountColumn(const QString &column);
 
+// Every write of a member's name writes its search key too: T_Card.NameKey, the
+// Pinyin initials of the name ("zsf" for 张三丰). Adds NameKey to columns that
+// hold MemName; AddMember and UpdateMember call it.
+void withNameKey(QVariantMap *columns);
+
 // The four kinds in the order of the editor's kind box (and of its pages).
 QStringList cardKinds();
 // Kinds that carry a balance (money, or uses for a count card) and an opening amount.

@@ -5,9 +5,18 @@
 #include "app/WindowHost.h"
 #include "members/U_AddCard.h"
 #include "members/U_Card.h"
+#include "members/U_Awoke.h"
+#include "members/U_S_Card.h"
+#include "members/U_email.h"
+#include "grid/DataGrid.h"
+#include "grid/U_BatchEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -45,6 +54,9 @@ int main(int argc, char **argv)
                   0.9, 500 - i * 37.5, 120 + i * 10, 12 + i, today.addYears(-1), end, u"0571-8888%1"_s.arg(i),
                   u"1390000%1"_s.arg(1000 + i)});
     }
+    // Two birthdays today, for the reminder window.
+    tdb.exec(u"update T_Card set Birthday = ? where CardCode in ('VIP1002', 'VIP1005')"_s,
+             {QDate(1990, today.month(), today.day())});
     const qint64 first = tdb.scalar(u"select min(UserID) from T_Card"_s).toLongLong();
     for (int b = 0; b < 3; ++b) {
         const QString bill = u"XF-%1-%2"_s.arg(today.toString(u"yyyy-MM-dd"_s)).arg(b + 1, 4, 10, QChar(u'0'));
@@ -91,6 +103,41 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         dlg.grab().save(out + u"/editor-edit.png"_s);
     }
-    Q_UNUSED(list);
+
+    // The member tools: combined search, batch category change, reminders, contact export.
+    {
+        TFrm_S_Card dlg(&main);
+        dlg.show();
+        dlg.findChild<QLineEdit *>(u"Edit_Name"_s)->setText(u"zsf"_s);
+        dlg.findChild<QCheckBox *>(u"CB1"_s)->setChecked(true);
+        QApplication::processEvents();
+        dlg.grab().save(out + u"/search.png"_s);
+    }
+    {
+        list->memberGrid()->view()->selectAll();
+        TFrm_BatchEdit dlg(&main);
+        dlg.Source = list->memberGrid();
+        dlg.show();
+        dlg.findChild<QLineEdit *>(u"Edit_Category"_s)->setText(u"0201"_s);
+        QApplication::processEvents();
+        dlg.grab().save(out + u"/batch-edit.png"_s);
+    }
+    {
+        TFrm_Awoke dlg(&main);
+        dlg.show();
+        QApplication::processEvents();
+        dlg.grab().save(out + u"/reminders.png"_s);
+        dlg.findChild<QTabWidget *>(u"PageControl1"_s)->setCurrentIndex(2);
+        QApplication::processEvents();
+        dlg.grab().save(out + u"/reminders-by-day.png"_s);
+    }
+    for (int mode = 0; mode < 2; ++mode) {
+        TFrm_Email dlg(&main);
+        dlg.mode = mode ? TFrm_Email::Mode::Mobile : TFrm_Email::Mode::Email;
+        dlg.Source = tdb.data()->Qry_Card;
+        dlg.show();
+        QApplication::processEvents();
+        dlg.grab().save(out + (mode ? u"/export-mobile.png"_s : u"/export-email.png"_s));
+    }
     return 0;
 }
