@@ -17,20 +17,6 @@ const QString LostNoEdit = QStringLiteral("会员卡不可用，不能编辑消�
 const QString LostNoDelete = QStringLiteral("会员卡不可用，不能删除消费！");
 const QString BillGone = QStringLiteral("记录已被其他用户删除或修改");
 
-// Takes the member's row for this transaction before anything else: checkouts and
-// deletions of one member then follow one another, so its balance, totals and
-// levels are always computed from every bill stored before.
-OpResult lockMember(Database &db, qint64 userId)
-{
-    QSqlQuery q;
-    QString e;
-    if (!db.query(q, u"UPDATE T_Card SET UserID = UserID WHERE UserID = ? RETURNING UserID"_s, SqlArgs{userId}, &e))
-        return dbFailure(e);
-    if (!q.next())
-        return OpResult::fail(u"没有这个会员"_s);
-    return OpResult::done();
-}
-
 OpResult codesOfDay(Database &db, const QString &prefix, QStringList *codes)
 {
     QSqlQuery q;
@@ -110,7 +96,7 @@ OpResult storeOnce(Database &db, const BillDraft &d, double ratio, const QString
                    StoredBill *out)
 {
     return inTransaction(db, [&]() -> OpResult {
-        if (OpResult r = lockMember(db, d.userId); !r)
+        if (OpResult r = account::lockCard(db, d.userId); !r)
             return r;
         // The number is looked up once the member is ours: a checkout that waited
         // for another of the same member sees the number that one took.
@@ -264,7 +250,7 @@ OpResult DeleteBill(Database &db, const QString &billCode, const QString &operat
         const qint64 userId = q.value(0).toLongLong();
         const Money amount = Money::fromVariant(q.value(1));
         q.finish();
-        if (OpResult r = lockMember(db, userId); !r)
+        if (OpResult r = account::lockCard(db, userId); !r)
             return r;
         MemberRow m;
         if (OpResult r = readMember(db, userId, &m); !r)

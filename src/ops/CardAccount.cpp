@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace account {
@@ -149,6 +151,17 @@ OpResult load(Database &db, qint64 userId, Card *card)
     return OpResult::done();
 }
 
+OpResult lockCard(Database &db, qint64 userId)
+{
+    QSqlQuery q;
+    QString e;
+    if (!db.query(q, u"UPDATE T_Card SET UserID = UserID WHERE UserID = ? RETURNING UserID"_s, SqlArgs{userId}, &e))
+        return ops::dbFailure(e);
+    if (!q.next())
+        return OpResult::fail(CardGone);
+    return OpResult::done();
+}
+
 OpResult open(Database &db, qint64 userId, const Money &opening, const QString &operatorName)
 {
     Change c{userId, opening, u"NewCard IN (?, ?, ?) AND COALESCE(Money, 0) = 0"_s,
@@ -205,6 +218,11 @@ OpResult transfer(Database &db, qint64 fromUserId, qint64 toUserId, const Money 
     if (amount.isNegative() || amount.isZero())
         return OpResult::fail(u"转出金额必须大于0"_s);
     return ops::inTransaction(db, [&]() -> OpResult {
+        // Both rows are taken in key order first: transfers A→B and B→A at two
+        // workstations would otherwise each hold one row and wait for the other.
+        for (const qint64 id : {std::min(fromUserId, toUserId), std::max(fromUserId, toUserId)})
+            if (OpResult r = lockCard(db, id); !r)
+                return r;
         if (OpResult r = apply(db, moneyOut(db, fromUserId, amount, ledger::TransferOut, {}, operatorName), nullptr); !r)
             return r;
         Change to{toUserId, amount, kindGuard(true), kindArgs(true), ledger::TransferIn, {}, operatorName,
@@ -301,7 +319,11 @@ OpResult changeCardCode(Database &db, qint64 userId, const QString &newCardCode,
     if (code.isEmpty())
         return OpResult::fail(u"新会员卡号不能为空!"_s);
     return ops::inTransaction(db, [&]() -> OpResult {
+        // The number is read under the row lock: two changes of one card at once
+        // must each carry the rows from the number the other left.
         Card card;
+        if (OpResult r = lockCard(db, userId); !r)
+            return r;
         if (OpResult r = load(db, userId, &card); !r)
             return r;
         bool ok = false;

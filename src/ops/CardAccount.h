@@ -36,6 +36,11 @@ struct Card
 };
 OpResult load(Database &db, qint64 userId, Card *card);
 
+// Takes the member's row for the caller's transaction before anything else is
+// read: operations on one member then follow one another, so what they read
+// (balance, totals, levels, the card number) is what every earlier one stored.
+OpResult lockCard(Database &db, qint64 userId);
+
 // The opening balance of a new member (money or, for a count card, uses), with
 // its "开户" journal row. Balance kinds only; the card's Money is 0 before.
 OpResult open(Database &db, qint64 userId, const Money &opening, const QString &operatorName);

@@ -1,0 +1,98 @@
+#include "SoakChecks.h"
+
+#include "core/Money.h"
+#include "data/Ledger.h"
+#include "ops/GoodsRules.h"
+#include "ops/MemberRules.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace soak {
+
+bool seed(Database &db, int stored, int count, QString *error)
+{
+    auto add = [&](const QString &code, const QString &kind, const QString &opening) {
+        members::NewMember m;
+        m.columns = {{u"CardCode"_s, code}, {u"MemName"_s, u"压力测试"_s}, {u"NewCard"_s, kind},
+                     {u"Money"_s, db.money(Money::fromString(opening))}};
+        m.openingAmount = Money::fromString(opening);
+        m.recorder = u"Admin"_s;
+        qint64 id = 0;
+        return members::AddMember(db, m, &id, error);
+    };
+    for (int i = 0; i < stored; ++i)
+        if (!add(u"S%1"_s.arg(i, 3, 10, QChar(u'0')), members::KindStored, u"500"_s))
+            return false;
+    for (int i = 0; i < count; ++i)
+        if (!add(u"N%1"_s.arg(i, 3, 10, QChar(u'0')), members::KindCount, u"50"_s))
+            return false;
+    goods::GoodsFields g;
+    g.code = u"G1"_s;
+    g.name = u"洗发"_s;
+    g.salePrice = u"12.5"_s;
+    g.inPrice = u"5"_s;
+    qint64 goodsId = 0;
+    return goods::saveGoods(db, 0, g, {}, &goodsId, error);
+}
+
+static void sqlCount(Database &db, QStringList *out, const QString &what, const QString &sql)
+{
+    QString e;
+    bool ok = false;
+    const qint64 n = db.scalar(sql, SqlParams{}, &ok, &e).toLongLong();
+    if (!ok)
+        out->append(what + u": "_s + e);
+    else if (n != 0)
+        out->append(u"%1: %2"_s.arg(what).arg(n));
+}
+
+QStringList violations(Database &db)
+{
+    QStringList out;
+    const QString moneyCards = u"NewCard in ('储值卡', '升级卡')"_s;
+    sqlCount(db, &out, u"余额为负的卡"_s, u"select count(*) from T_Card where "_s + moneyCards + u" and Money < 0"_s);
+    sqlCount(db, &out, u"重复的单号"_s,
+             u"select count(*) from (select BillCode from T_CardCash group by BillCode having count(*) > 1) d"_s);
+    sqlCount(db, &out, u"重复的卡号"_s,
+             u"select count(*) from (select CardCode from T_Card group by CardCode having count(*) > 1) d"_s);
+    sqlCount(db, &out, u"没有单据的明细"_s,
+             u"select count(*) from T_CardCashDetail l where not exists "
+             u"(select 1 from T_CardCash c where c.BillCode = l.BillCode)"_s);
+    // Count-card uses are bills without lines; money bills always have lines.
+    sqlCount(db, &out, u"没有明细的单据"_s,
+             u"select count(*) from T_CardCash c where c.CashMoney <> 0 and not exists "
+             u"(select 1 from T_CardCashDetail l where l.BillCode = c.BillCode)"_s);
+    sqlCount(db, &out, u"金额与明细不符的单据"_s,
+             u"select count(*) from T_CardCash c where exists (select 1 from T_CardCashDetail l where "
+             u"l.BillCode = c.BillCode) and abs(c.CashMoney - (select sum(l.CashMoney) from T_CardCashDetail l "
+             u"where l.BillCode = c.BillCode)) > 0.00005"_s);
+
+    // Money cards: what is on them against what came in and went out.
+    QString e;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const Money onCards =
+        Money::fromVariant(db.scalar(u"select coalesce(sum(Money), 0) from T_Card where "_s + moneyCards, SqlParams{}, &ok1, &e));
+    const Money paidIn = Money::fromVariant(db.scalar(
+        u"select coalesce(sum(m.xfmoney), 0) from T_Money m join T_Card c on c.CardCode = m.CardCode where c."_s
+            + moneyCards,
+        SqlParams{}, &ok2, &e));
+    const Money billed = Money::fromVariant(db.scalar(
+        u"select coalesce(sum(b.CashMoney), 0) from T_CardCash b join T_Card c on c.UserID = b.UserID where c."_s
+            + moneyCards,
+        SqlParams{}, &ok3, &e));
+    if (!ok1 || !ok2 || !ok3)
+        out.append(u"储值合计: "_s + e);
+    else if (onCards != paidIn - billed)
+        out.append(u"卡内储值 %1 ≠ 开户与续费 %2 − 消费 %3"_s.arg(onCards.toString(), paidIn.toString(), billed.toString()));
+
+    const QList<ledger::Mismatch> bad = ledger::mismatches(db, &e);
+    if (!e.isEmpty())
+        out.append(u"流水核对: "_s + e);
+    for (const ledger::Mismatch &m : bad)
+        out.append(u"卡 %1 余额与流水不符"_s.arg(m.cardCode));
+    return out;
+}
+
+} // namespace soak

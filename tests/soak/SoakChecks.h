@@ -1,0 +1,25 @@
+#pragma once
+#include "data/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+// What must hold in the database whatever mix of operations ran on it, however
+// many workstations ran them at once, and wherever a process was killed.
+namespace soak {
+
+// Seeds the cards and goods the workers act on: `stored` stored-value cards with
+// an opening balance, `count` count cards with uses, one goods item to sell.
+bool seed(Database &db, int stored, int count, QString *error);
+
+// Each broken rule, as a line of text; empty when everything holds:
+// - no stored-value or upgrade card below zero;
+// - no bill number or card number twice;
+// - no bill line without its bill, no bill without lines, every bill's amount the
+//   sum of its lines;
+// - the stored value of all cards = openings + top-ups − bills still standing
+//   (transfers move value between cards and cancel out; a deleted bill was given back);
+// - every balance equals its journal.
+QStringList violations(Database &db);
+
+} // namespace soak

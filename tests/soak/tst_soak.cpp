@@ -1,0 +1,99 @@
+#include "DbFixture.h"
+#include "SoakChecks.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+// Several workstations hammering one database, and workstations killed in the
+// middle of a save. Sizes come from the environment so the same test runs
+// briefly in CI and for long by hand:
+//   ORVALIS_SOAK_PROCESSES (8), ORVALIS_SOAK_OPS (operations per process, 40),
+//   ORVALIS_SOAK_ROUNDS (kill rounds, 20).
+class TstSoak : public QObject
+{
+    Q_OBJECT
+    DbFixture f;
+
+    static int setting(const char *name, int fallback)
+    {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue(name, &ok);
+        return ok && v > 0 ? v : fallback;
+    }
+    QStringList workerArgs(quint32 seed, int ops, int pauseMs) const
+    {
+        const ConnectionSettings s = f.settings();
+        QStringList args;
+        if (s.isPostgres())
+            args << u"--pg"_s
+                 << u"host=%1 port=%2 user=%3 dbname=%4"_s.arg(s.server).arg(s.port).arg(s.user, s.database);
+        else
+            args << u"--sqlite"_s << s.database;
+        return args << u"--seed"_s << QString::number(seed) << u"--ops"_s << QString::number(ops) << u"--pause-ms"_s
+                    << QString::number(pauseMs);
+    }
+    void expectNoViolations()
+    {
+        const QStringList broken = soak::violations(f.db());
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+    }
+
+private slots:
+    void init()
+    {
+        ORVALIS_INIT_DBFIXTURE(f);
+        QString e;
+        QVERIFY2(soak::seed(f.db(), 12, 4, &e), qPrintable(e));
+    }
+    void cleanup() { f.tearDown(); }
+
+    // Eight workstations at once: bills, bill deletes, transfers both ways,
+    // count-card uses and card changes on the same few cards.
+    void manyWorkstations()
+    {
+        if (!DbFixture::postgres())
+            QSKIP("several workstations share a PostgreSQL server");
+        const int processes = setting("ORVALIS_SOAK_PROCESSES", 8), ops = setting("ORVALIS_SOAK_OPS", 40);
+        std::vector<std::unique_ptr<QProcess>> workers;
+        for (int i = 0; i < processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(SOAK_WORKER), workerArgs(quint32(i + 1), ops, 20));
+            QVERIFY2(p->waitForStarted(), qPrintable(p->errorString()));
+            workers.push_back(std::move(p));
+        }
+        for (auto &p : workers) {
+            QVERIFY(p->waitForFinished(540000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        QVERIFY(f.scalar(u"select count(*) from T_CardCash"_s).toInt() > 0);
+        expectNoViolations();
+    }
+
+    // A workstation killed at a random moment while it saves: whatever it was
+    // doing is either stored whole or not at all.
+    void killedMidSave()
+    {
+        const int rounds = setting("ORVALIS_SOAK_ROUNDS", 20);
+        QRandomGenerator rng(20261212);
+        for (int round = 0; round < rounds; ++round) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QStringLiteral(SOAK_WORKER), workerArgs(quint32(1000 + round), 100000, 0));
+            QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+            QTest::qWait(int(150 + rng.bounded(400)));
+            QCOMPARE(p.state(), QProcess::Running); // it must still be busy when it dies
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            const QStringList broken = soak::violations(f.db());
+            QVERIFY2(broken.isEmpty(), qPrintable(u"round %1:\n"_s.arg(round) + broken.join(u'\n')));
+        }
+        QVERIFY(f.scalar(u"select count(*) from T_CardCash"_s).toInt() > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSoak)
+#include "tst_soak.moc"
