@@ -211,6 +211,7 @@ bool Database::reconnect(QString *error, bool tell)
 
 bool Database::reopen()
 {
+    forgetPrepared();
     QSqlDatabase db = handle();
     db.close();
     m_txDepth = 0;
@@ -227,6 +228,7 @@ QString Database::controlCharsMessage()
 
 void Database::close()
 {
+    m_reusable.clear();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -319,17 +321,54 @@ QString Database::asText(const QString &expr) const
     return QString(u"CAST("_s + expr + u" AS TEXT)"_s);
 }
 
-bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args)
+std::shared_ptr<Database::Reusable> Database::reusable(const QString &sql)
 {
-    q = QSqlQuery(handle());
-    q.setForwardOnly(true);
-    if (m_backend == Backend::PostgreSQL)
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    auto it = m_reusable.find(sql);
+    if (it != m_reusable.end())
+        return it.value();
+    // Statements built from changing column lists would grow the set without end.
+    if (m_reusable.size() >= 256)
+        m_reusable.clear();
+    return m_reusable.insert(sql, std::make_shared<Reusable>()).value();
+}
+
+void Database::forgetPrepared()
+{
+    // In place, without changing the set: a statement being run keeps its entry.
+    for (const std::shared_ptr<Reusable> &r : std::as_const(m_reusable)) {
+        r->query = QSqlQuery();
+        r->prepared = false;
+    }
+}
+
+static bool changesSchema(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6);
+    for (const char16_t *verb : {u"create", u"alter ", u"drop t", u"drop v", u"drop i"})
+        if (head.startsWith(QStringView(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args, Reusable *reuse)
+{
     const bool hasParams = (named && !named->isEmpty()) || (args && !args->isEmpty());
-    if (!hasParams)
-        return q.exec(sql);
-    if (!q.prepare(sql))
-        return false;
+    if (!(reuse && reuse->prepared)) {
+        q = QSqlQuery(handle());
+        q.setForwardOnly(true);
+        if (m_backend == Backend::PostgreSQL)
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!hasParams) {
+            // A prepared statement may not outlive the shape of the tables it reads.
+            if (changesSchema(sql))
+                forgetPrepared();
+            return q.exec(sql);
+        }
+        if (!q.prepare(sql))
+            return false;
+        if (reuse)
+            reuse->prepared = true;
+    }
     if (named) {
         for (auto it = named->cbegin(); it != named->cend(); ++it) {
             const QString key = it.key().startsWith(u':') ? it.key() : u':' + it.key();
@@ -339,7 +378,14 @@ bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, con
         for (int i = 0; i < args->size(); ++i)
             q.bindValue(i, toSql(args->at(i)));
     }
-    return q.exec();
+    if (q.exec())
+        return true;
+    // Another workstation changed a table this statement was prepared for: prepare it again, once.
+    if (reuse && q.lastError().nativeErrorCode() == u"0A000"_s) {
+        reuse->prepared = false;
+        return run(q, sql, named, args, nullptr);
+    }
+    return false;
 }
 
 static bool hasControlChars(const QVariant &v)
@@ -348,7 +394,7 @@ static bool hasControlChars(const QVariant &v)
 }
 
 bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named,
-                              const SqlArgs *args, QString *error)
+                              const SqlArgs *args, QString *error, Reusable *reuse)
 {
     // PostgreSQL refuses a NUL with a raw error and SQLite would cut the text at it on
     // reading: every value is checked here, where every statement passes.
@@ -370,7 +416,7 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
     // The server was away at the last try: try again before this statement.
     if (m_lost && !reconnect(error, true))
         return false;
-    if (run(q, sql, named, args))
+    if (run(q, sql, named, args, reuse))
         return true;
     const QSqlError e = q.lastError();
     if (!isConnectionLost(e))
@@ -397,7 +443,7 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
             *error = m_lastError;
         return false;
     }
-    if (run(q, sql, named, args))
+    if (run(q, sql, named, args, reuse))
         return true;
     return fail(q.lastError(), error);
 }
@@ -412,49 +458,73 @@ bool Database::query(QSqlQuery &q, const QString &sql, const SqlArgs &args, QStr
     return prepareAndBind(q, sql, nullptr, &args, error);
 }
 
+bool Database::runOnce(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error,
+                       const std::function<void(QSqlQuery &)> &read)
+{
+    const bool hasParams = (named && !named->isEmpty()) || (args && !args->isEmpty());
+    if (!hasParams) {
+        QSqlQuery q;
+        if (!prepareAndBind(q, sql, named, args, error))
+            return false;
+        if (read)
+            read(q);
+        return true;
+    }
+    // Held here, so the entry lives on even if the set is cleared meanwhile.
+    const std::shared_ptr<Reusable> r = reusable(sql);
+    const bool ok = prepareAndBind(r->query, sql, named, args, error, r.get());
+    if (ok && read)
+        read(r->query);
+    // Finished at once: no statement stays open across a commit, and SQLite keeps no read lock.
+    r->query.finish();
+    if (!ok) {
+        r->query = QSqlQuery();
+        r->prepared = false;
+    }
+    return ok;
+}
+
 bool Database::exec(const QString &sql, const SqlParams &params, QString *error)
 {
-    QSqlQuery q;
-    return query(q, sql, params, error);
+    return runOnce(sql, &params, nullptr, error, nullptr);
 }
 
 bool Database::exec(const QString &sql, const SqlArgs &args, QString *error)
 {
-    QSqlQuery q;
-    return query(q, sql, args, error);
+    return runOnce(sql, nullptr, &args, error, nullptr);
 }
 
-bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
+static void firstRow(QSqlQuery &q, QVariantList *row)
 {
-    row->clear();
-    QSqlQuery q;
-    if (!query(q, sql, args, error))
-        return false;
     if (q.next()) {
         const int n = q.record().count();
         for (int i = 0; i < n; ++i)
             *row << q.value(i);
     }
-    q.finish();
-    return true;
+}
+
+bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
+{
+    row->clear();
+    return runOnce(sql, nullptr, &args, error, [row](QSqlQuery &q) { firstRow(q, row); });
 }
 
 QVariant Database::scalar(const QString &sql, const SqlParams &params, bool *ok, QString *error)
 {
-    QSqlQuery q;
-    const bool good = query(q, sql, params, error) && q.next();
+    QVariantList row;
+    const bool ran = runOnce(sql, &params, nullptr, error, [&row](QSqlQuery &q) { firstRow(q, &row); });
     if (ok)
-        *ok = good;
-    return good ? q.value(0) : QVariant();
+        *ok = ran && !row.isEmpty();
+    return row.isEmpty() ? QVariant() : row.first();
 }
 
 QVariant Database::scalar(const QString &sql, const SqlArgs &args, bool *ok, QString *error)
 {
-    QSqlQuery q;
-    const bool good = query(q, sql, args, error) && q.next();
+    QVariantList row;
+    const bool ran = runOnce(sql, nullptr, &args, error, [&row](QSqlQuery &q) { firstRow(q, &row); });
     if (ok)
-        *ok = good;
-    return good ? q.value(0) : QVariant();
+        *ok = ran && !row.isEmpty();
+    return row.isEmpty() ? QVariant() : row.first();
 }
 
 namespace {

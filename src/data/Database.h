@@ -1,12 +1,14 @@
 #pragma once
 #include "core/Money.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QDate>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class IniFile;
 
@@ -105,9 +107,24 @@ public:
     static QString sqlDate(const QDate &d) { return d.toString(u"yyyy-MM-dd"); }
 
 private:
+    // A statement with values that exec(), scalar() and fetchRow() keep prepared
+    // for the life of the connection: run again it is only bound and executed
+    // (on PostgreSQL that saves the PREPARE and DEALLOCATE round trips of every call).
+    struct Reusable
+    {
+        QSqlQuery query;
+        bool prepared = false;
+    };
+    std::shared_ptr<Reusable> reusable(const QString &sql);
+    void forgetPrepared();
+    // Runs a one-shot statement (through the reusable one when it has values) and
+    // gives it to `read` before it is finished.
+    bool runOnce(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error,
+                 const std::function<void(QSqlQuery &)> &read);
+
     bool prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args,
-                        QString *error);
-    bool run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args);
+                        QString *error, Reusable *reuse = nullptr);
+    bool run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args, Reusable *reuse);
     bool fail(const QSqlError &e, QString *error);
     bool isConnectionLost(const QSqlError &e) const;
     bool reopen();
@@ -124,6 +141,7 @@ private:
     bool m_lost = false;     // the server connection broke and could not be opened again yet
     bool m_wantOpen = false; // opened by open() and not closed by close()
     std::function<void(const QString &)> m_reconnectNotice;
+    QHash<QString, std::shared_ptr<Reusable>> m_reusable;
 };
 
 // Begins in the constructor (a savepoint inside an open transaction), rolls back
