@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,14 @@ static long rssKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+// CPU time of this thread: on a busy machine it varies much less than the wall clock.
+static double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 static bool fill(Database &db, int n)
@@ -66,13 +75,14 @@ int main(int argc, char **argv)
     }
 
     // Baseline: sqlite3 reads every cell as text and keeps nothing.
-    double baseMs = 1e9;
+    double baseMs = 1e9, baseCpu = 1e9;
     long long cells = 0;
     for (int round = 0; round < 3; ++round) {
         sqlite3 *h = nullptr;
         sqlite3_open(file.toUtf8().constData(), &h);
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuMs();
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(h, "select * from T_Card", -1, &st, nullptr);
         const int nc = sqlite3_column_count(st);
@@ -86,13 +96,14 @@ int main(int argc, char **argv)
             }
         sqlite3_finalize(st);
         baseMs = std::min(baseMs, t.nsecsElapsed() / 1e6);
+        baseCpu = std::min(baseCpu, cpuMs() - cpu0);
         sqlite3_close(h);
         if (bytes == 0)
             return 1;
     }
 
     // The member list's data set, as the window opens it.
-    double openMs = 1e9;
+    double openMs = 1e9, openCpu = 1e9;
     long extraKb = 0;
     int rows = 0;
     for (int round = 0; round < 3; ++round) {
@@ -111,14 +122,18 @@ int main(int argc, char **argv)
         const long before = rssKb();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuMs();
         card.open(u"select * from T_Card"_s);
         openMs = std::min(openMs, t.nsecsElapsed() / 1e6);
+        openCpu = std::min(openCpu, cpuMs() - cpu0);
         extraKb = std::max(extraKb, rssKb() - before);
         rows = card.rowCount();
     }
     std::printf("members: %d (%lld cells)\n", rows, cells);
     std::printf("sqlite3 read (baseline): %.1f ms\n", baseMs);
     std::printf("Qry_Card open:           %.1f ms  (%.2fx baseline)\n", openMs, openMs / baseMs);
+    std::printf("CPU time: sqlite3 %.1f ms, Qry_Card %.1f ms  (%.2fx baseline)\n", baseCpu, openCpu,
+                openCpu / baseCpu);
     std::printf("Qry_Card extra memory:   %.1f MB\n", extraKb / 1024.0);
     return rows == n ? 0 : 1;
 }
