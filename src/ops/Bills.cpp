@@ -76,19 +76,19 @@ struct MemberRow
 
 OpResult readMember(Database &db, qint64 userId, MemberRow *m)
 {
-    QSqlQuery q;
+    QVariantList row;
     QString e;
-    if (!db.query(q, u"SELECT CardCode, NewCard, state, Discount, CardLevel, CashMoney FROM T_Card WHERE UserID = ?"_s,
-                  SqlArgs{userId}, &e))
+    if (!db.fetchRow(u"SELECT CardCode, NewCard, state, Discount, CardLevel, CashMoney FROM T_Card WHERE UserID = ?"_s,
+                     SqlArgs{userId}, &row, &e))
         return dbFailure(e);
-    if (!q.next())
+    if (row.isEmpty())
         return OpResult::fail(u"没有这个会员"_s);
-    m->cardCode = q.value(0).toString();
-    m->kind = q.value(1).toString();
-    m->state = q.value(2).toString();
-    m->discount = q.value(3).isNull() ? 1.0 : q.value(3).toDouble();
-    m->level = q.value(4).toString();
-    m->consumption = Money::fromVariant(q.value(5));
+    m->cardCode = row.at(0).toString();
+    m->kind = row.at(1).toString();
+    m->state = row.at(2).toString();
+    m->discount = row.at(3).isNull() ? 1.0 : row.at(3).toDouble();
+    m->level = row.at(4).toString();
+    m->consumption = Money::fromVariant(row.at(5));
     return OpResult::done();
 }
 
@@ -241,15 +241,14 @@ OpResult DeleteBill(Database &db, const QString &billCode, const QString &operat
 {
     const QString code = billCode.trimmed();
     return inTransaction(db, [&]() -> OpResult {
-        QSqlQuery q;
+        QVariantList bill;
         QString e;
-        if (!db.query(q, u"SELECT UserID, CashMoney FROM T_CardCash WHERE BillCode = ?"_s, SqlArgs{code}, &e))
+        if (!db.fetchRow(u"SELECT UserID, CashMoney FROM T_CardCash WHERE BillCode = ?"_s, SqlArgs{code}, &bill, &e))
             return dbFailure(e);
-        if (!q.next())
+        if (bill.isEmpty())
             return OpResult::fail(BillGone);
-        const qint64 userId = q.value(0).toLongLong();
-        const Money amount = Money::fromVariant(q.value(1));
-        q.finish();
+        const qint64 userId = bill.at(0).toLongLong();
+        const Money amount = Money::fromVariant(bill.at(1));
         if (OpResult r = account::lockCard(db, userId); !r)
             return r;
         MemberRow m;
@@ -264,13 +263,12 @@ OpResult DeleteBill(Database &db, const QString &billCode, const QString &operat
         if (m.kind == members::KindStored || m.kind == members::KindUpgrade)
             if (OpResult r = account::refund(db, userId, amount, code, operatorName); !r)
                 return r;
-        QSqlQuery del;
+        QVariantList deleted;
         if (!db.exec(u"DELETE FROM T_CardCashDetail WHERE BillCode = ?"_s, SqlArgs{code}, &e)
-            || !db.query(del, u"DELETE FROM T_CardCash WHERE BillCode = ? RETURNING CashID"_s, SqlArgs{code}, &e))
+            || !db.fetchRow(u"DELETE FROM T_CardCash WHERE BillCode = ? RETURNING CashID"_s, SqlArgs{code}, &deleted, &e))
             return dbFailure(e);
-        if (!del.next())
+        if (deleted.isEmpty())
             return OpResult::fail(BillGone);
-        del.finish();
         return account::RecomputeMemberTotals(db, userId);
     });
 }

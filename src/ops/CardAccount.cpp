@@ -134,30 +134,30 @@ Change moneyOut(Database &db, qint64 userId, const Money &amount, const QString 
 
 OpResult load(Database &db, qint64 userId, Card *card)
 {
-    QSqlQuery q;
+    QVariantList row;
     QString e;
-    if (!db.query(q, u"SELECT UserID, CardCode, NewCard, state, Money, CashMoney, Cent FROM T_Card WHERE UserID = ?"_s,
-                  SqlArgs{userId}, &e))
+    if (!db.fetchRow(u"SELECT UserID, CardCode, NewCard, state, Money, CashMoney, Cent FROM T_Card WHERE UserID = ?"_s,
+                     SqlArgs{userId}, &row, &e))
         return ops::dbFailure(e);
-    if (!q.next())
+    if (row.isEmpty())
         return OpResult::fail(CardGone);
-    card->userId = q.value(0).toLongLong();
-    card->cardCode = q.value(1).toString();
-    card->kind = q.value(2).toString();
-    card->state = q.value(3).toString();
-    card->balance = Money::fromVariant(q.value(4));
-    card->consumption = Money::fromVariant(q.value(5));
-    card->points = q.value(6).toDouble();
+    card->userId = row.at(0).toLongLong();
+    card->cardCode = row.at(1).toString();
+    card->kind = row.at(2).toString();
+    card->state = row.at(3).toString();
+    card->balance = Money::fromVariant(row.at(4));
+    card->consumption = Money::fromVariant(row.at(5));
+    card->points = row.at(6).toDouble();
     return OpResult::done();
 }
 
 OpResult lockCard(Database &db, qint64 userId)
 {
-    QSqlQuery q;
+    QVariantList row;
     QString e;
-    if (!db.query(q, u"UPDATE T_Card SET UserID = UserID WHERE UserID = ? RETURNING UserID"_s, SqlArgs{userId}, &e))
+    if (!db.fetchRow(u"UPDATE T_Card SET UserID = UserID WHERE UserID = ? RETURNING UserID"_s, SqlArgs{userId}, &row, &e))
         return ops::dbFailure(e);
-    if (!q.next())
+    if (row.isEmpty())
         return OpResult::fail(CardGone);
     return OpResult::done();
 }
