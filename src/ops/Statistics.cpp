@@ -1,0 +1,202 @@
+#include "Statistics.h"
+
+#include "MemberRules.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace stats {
+
+namespace {
+
+// "date >= first day and date < the day after the last": the whole last day, at any
+// hour, and nothing of the next day (which belongs to the next period).
+QString periodCondition(const QString &column)
+{
+    return QString(column + u" >= ? and "_s + column + u" < ?"_s);
+}
+
+SqlArgs periodArgs(const Period &p) { return {p.from, p.to.addDays(1)}; }
+
+// Card numbers containing the typed text, when there is one.
+void addContains(const Database &db, QString &where, SqlArgs &args, const QString &column, const QString &filter)
+{
+    const QString typed = filter.trimmed();
+    if (typed.isEmpty())
+        return;
+    where += u" and "_s + db.likeCI(column, u"?"_s);
+    args << members::containsPattern(typed);
+}
+
+// A bill or top-up belongs to a shift by the moment it was stored; rows kept
+// before that moment was recorded count from their date (midnight).
+QString storedCondition(const Database &db, const QString &timeColumn, const QString &dateColumn)
+{
+    // SQLite keeps both as text: the date is written out as its midnight so that
+    // it compares with times ("2026-05-31" would sort before "2026-05-31 00:00:00").
+    const QString midnight = db.isSQLite() ? u"datetime("_s + dateColumn + u')' : dateColumn;
+    const QString moment = u"coalesce("_s + timeColumn + u", "_s + midnight + u')';
+    return QString(moment + u" >= ? and "_s + moment + u" < ?"_s);
+}
+
+// Whole seconds, the end's whole second included: the boxes show seconds, and a
+// row stored within the second shown as the end still belongs to the shift.
+SqlArgs shiftArgs(const Shift &s)
+{
+    auto toSecond = [](const QDateTime &t) {
+        QDateTime r = t;
+        r.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        return r;
+    };
+    return {toSecond(s.start), toSecond(s.end).addSecs(1)};
+}
+
+bool readAmounts(Database &db, const Statement &st, QList<Amount> *out, QString *error)
+{
+    QSqlQuery q;
+    if (!db.query(q, st.sql, st.args, error))
+        return false;
+    out->clear();
+    while (q.next()) {
+        const QVariant label = q.value(0);
+        const QString text = label.typeId() == QMetaType::QDate ? label.toDate().toString(u"yyyy-MM-dd"_s)
+                                                                : label.toString().trimmed();
+        out->append({text, Money::fromVariant(q.value(1))});
+    }
+    return true;
+}
+
+} // namespace
+
+Statement memberSummary(const Database &db, const Period &p, const QString &cardFilter)
+{
+    // One grouped statement over the bills, then the members' columns: no scratch
+    // table, so the rows are this run's alone. The columns are those the summary
+    // grid is configured with (card, money, points, flag, member columns).
+    QString where = periodCondition(u"s.CashDate"_s);
+    SqlArgs args = periodArgs(p);
+    addContains(db, where, args, u"s.CardCode"_s, cardFilter);
+    const QString sql =
+        u"select t.CardCode as CardCode, t.CashMoney as CashMoney, t.Cent as Cent, 0 as F_Flag, "
+        u"c.MemName as MemName, c.Sex as Sex, c.tel as tel, c.Mobile as Mobile, c.CardLevel as CardLevel, "
+        u"c.NewCard as NewCard, c.Category as Category, c.Money as Money "
+        u"from (select s.CardCode as CardCode, "_s
+        + db.roundMoney(u"sum(s.CashMoney)"_s)
+        + u" as CashMoney, sum(s.Cent) as Cent from S_Cash s where "_s + where
+        + u" group by s.CardCode) t left join T_Card c on c.CardCode = t.CardCode "
+          u"order by t.CashMoney, t.CardCode"_s;
+    return {sql, args};
+}
+
+Statement billDetails(const Database &db, const Period &p, const QString &cardFilter)
+{
+    QString where = periodCondition(u"CashDate"_s);
+    SqlArgs args = periodArgs(p);
+    addContains(db, where, args, u"CardCode"_s, cardFilter);
+    return {u"select * from S_Cash where "_s + where + u" order by CardCode, CashDate, BillCode"_s, args};
+}
+
+Statement exchangeDetails(const Database &db, const Period &p, const QString &cardFilter)
+{
+    QString where = periodCondition(u"DHDate"_s);
+    SqlArgs args = periodArgs(p);
+    addContains(db, where, args, u"CardCode"_s, cardFilter);
+    return {u"select * from S_DHRecord where "_s + where + u" order by CardCode, DHDate, GoodsCode"_s, args};
+}
+
+Statement renewals(const Database &, const Period &p, const QString &cardNumber)
+{
+    QString where = periodCondition(u"xfdate"_s);
+    SqlArgs args = periodArgs(p);
+    const QString typed = cardNumber.trimmed();
+    if (!typed.isEmpty()) {
+        where += u" and CardCode = ?"_s;
+        args << typed;
+    }
+    return {u"select * from T_Money where "_s + where + u" order by CardCode, xfdate, ID"_s, args};
+}
+
+bool chartFigures(Database &db, const Period &p, const QString &cardFilter, ChartFigures *out, QString *error)
+{
+    const QString money = db.roundMoney(u"sum(CashMoney)"_s);
+    QString where = periodCondition(u"CashDate"_s);
+    SqlArgs args = periodArgs(p);
+    addContains(db, where, args, u"CardCode"_s, cardFilter);
+    if (!readAmounts(db,
+                     {u"select CashDate, "_s + money + u" from S_Cash where "_s + where
+                          + u" group by CashDate order by CashDate"_s,
+                      args},
+                     &out->consumptionPerDay, error))
+        return false;
+    if (!readAmounts(db,
+                     {u"select NewCard, "_s + money + u" from S_Cash where "_s + where
+                          + u" group by NewCard order by NewCard"_s,
+                      args},
+                     &out->consumptionPerKind, error))
+        return false;
+
+    QString topUpWhere = periodCondition(u"xfdate"_s);
+    SqlArgs topUpArgs = periodArgs(p);
+    addContains(db, topUpWhere, topUpArgs, u"CardCode"_s, cardFilter);
+    return readAmounts(db,
+                       {u"select xfdate, "_s + db.roundMoney(u"sum(xfmoney)"_s) + u" from T_Money where "_s
+                            + topUpWhere + u" group by xfdate order by xfdate"_s,
+                        topUpArgs},
+                       &out->topUpsPerDay, error);
+}
+
+Statement shiftBills(const Database &db, const Shift &s)
+{
+    // The bill view carries no storing time: its rows are matched to their headers
+    // by the bill number (unique).
+    return {u"select s.* from S_Cash s join T_CardCash cc on cc.BillCode = s.BillCode where "_s
+                + storedCondition(db, u"cc.StoreTime"_s, u"cc.CashDate"_s) + u" order by s.CardCode, s.BillCode"_s,
+            shiftArgs(s)};
+}
+
+Statement shiftTopUps(const Database &db, const Shift &s)
+{
+    return {u"select * from T_Money where "_s + storedCondition(db, u"StoreTime"_s, u"xfdate"_s)
+                + u" order by CardCode, ID"_s,
+            shiftArgs(s)};
+}
+
+bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
+{
+    *out = {};
+    const SqlArgs period = shiftArgs(s);
+    auto kindSum = [&db](int n) -> QString {
+        return db.roundMoney(u"coalesce(sum(case when c.NewCard = ? then cc.CashMoney end), 0)"_s)
+               + u" as k"_s + QString::number(n);
+    };
+    QVariantList row;
+    if (!db.fetchRow(u"select "_s + kindSum(0) + u", "_s + kindSum(1) + u", "_s + kindSum(2)
+                         + u" from T_CardCash cc join T_Card c on c.UserID = cc.UserID where "_s
+                         + storedCondition(db, u"cc.StoreTime"_s, u"cc.CashDate"_s),
+                     SqlArgs{members::KindDiscount, members::KindStored, members::KindUpgrade} + period, &row,
+                     error))
+        return false;
+    if (row.size() == 3) {
+        out->discountCards = Money::fromVariant(row[0]);
+        out->storedCards = Money::fromVariant(row[1]);
+        out->upgradeCards = Money::fromVariant(row[2]);
+    }
+    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u" from T_Money where "_s
+                         + storedCondition(db, u"StoreTime"_s, u"xfdate"_s),
+                     period, &row, error))
+        return false;
+    if (!row.isEmpty())
+        out->renewals = Money::fromVariant(row[0]);
+    // The balance journal up to the end of the shift, for the cards that hold money.
+    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(l.Change), 0)"_s)
+                         + u" from T_CardLedger l join T_Card c on c.UserID = l.UserID "
+                           u"where c.NewCard in (?, ?) and l.LogTime < ?"_s,
+                     SqlArgs{members::KindStored, members::KindUpgrade, period[1]}, &row, error))
+        return false;
+    if (!row.isEmpty())
+        out->outstanding = Money::fromVariant(row[0]);
+    return true;
+}
+
+} // namespace stats

@@ -1,0 +1,87 @@
+#pragma once
+#include "core/Money.h"
+#include "data/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What the statistics window and the shift handover read: the statements behind
+// their lists (built here, so every date and card number is a bound value) and
+// the totals they show. Nothing here writes, and nothing keeps rows between
+// runs: each statement computes its answer, so two workstations asking at the
+// same moment never see each other's figures.
+namespace stats {
+
+// A period of whole days: every row dated from `from` up to and including `to`,
+// at any time of that last day, and nothing of the day after.
+struct Period
+{
+    QDate from;
+    QDate to;
+};
+
+// A statement with its bound values, ready for DataSet::open.
+struct Statement
+{
+    QString sql;
+    SqlArgs args;
+};
+
+// One row per card number: money and points of its bills in the period, with
+// the member's columns, smallest consumption first. A non-empty filter keeps card
+// numbers containing it (trimmed; %, _ and \ taken literally).
+Statement memberSummary(const Database &db, const Period &p, const QString &cardFilter);
+// One row per bill, by card number.
+Statement billDetails(const Database &db, const Period &p, const QString &cardFilter);
+// One row per points exchange, by card number.
+Statement exchangeDetails(const Database &db, const Period &p, const QString &cardFilter);
+// One row per top-up, by card number; a non-empty filter keeps that card number only.
+Statement renewals(const Database &db, const Period &p, const QString &cardNumber);
+
+// Chart figures.
+struct Amount
+{
+    QString label; // day as yyyy-MM-dd, or the card kind
+    Money amount;
+};
+struct ChartFigures
+{
+    QList<Amount> consumptionPerDay; // days with bills, in date order
+    QList<Amount> topUpsPerDay;      // days with top-ups, in date order
+    QList<Amount> consumptionPerKind; // card kinds with bills, by kind
+};
+// Empty cardFilter: all cards; otherwise card numbers containing it.
+bool chartFigures(Database &db, const Period &p, const QString &cardFilter, ChartFigures *out, QString *error);
+
+// ---- shift handover ----
+
+// A shift from its start to its end, both to the second. A bill or top-up belongs to
+// it by the moment it was stored; a row stored before that moment was kept counts
+// from its date's midnight.
+struct Shift
+{
+    QDateTime start;
+    QDateTime end;
+};
+Statement shiftBills(const Database &db, const Shift &s);
+Statement shiftTopUps(const Database &db, const Shift &s);
+
+struct ShiftTotals
+{
+    Money discountCards; // 折扣卡 bills
+    Money storedCards;   // 储值卡 bills
+    Money upgradeCards;  // 升级卡 bills
+    Money renewals;      // every top-up
+    // Stored value held on stored-value and upgrade cards at the end of the shift,
+    // summed from the balance journal (the shop's prepaid liability).
+    Money outstanding;
+
+    Money consumption() const { return discountCards + storedCards; }
+    // Cash taken: discount-card bills are paid in cash, stored value was paid by top-ups.
+    Money cash() const { return discountCards + renewals; }
+};
+bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error);
+
+} // namespace stats
