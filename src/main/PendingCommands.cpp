@@ -21,8 +21,6 @@ const QList<CommandName> &pendingCommands()
         Cmd::SaveCent,      // points ratios
         Cmd::CancelCent,    // points ratios
         Cmd::M_DHRecord,    // points exchange records
-        Cmd::M_Reports,     // statistics
-        Cmd::M_Statistic,   // shift handover
     };
     return pending;
 }

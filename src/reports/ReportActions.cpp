@@ -1,8 +1,11 @@
 #include "ReportActions.h"
 
+#include "U_R_Count.h"
+
 #include "app/Actions.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
+#include "app/WindowHost.h"
 #include "report/Report.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
@@ -55,6 +58,9 @@ void installActions(QWidget *mainWindow)
     };
     for (const auto &e : entries)
         connectEntry(mainWindow, e.entry, QStringView(e.report).toString(), e.design);
+
+    if (QAction *a = Actions::find(Cmd::M_Reports))
+        QObject::connect(a, &QAction::triggered, mainWindow, [] { ShowChildForm<TFrm_R_Count>(); });
 }
 
 } // namespace reports

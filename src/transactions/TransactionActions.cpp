@@ -4,6 +4,7 @@
 #include "U_CardPass.h"
 #include "U_GS.h"
 #include "U_HuanCard.h"
+#include "U_Statistic.h"
 #include "U_StoreCard.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
@@ -177,6 +178,10 @@ void installActions(QWidget *mainWindow)
     onCommand(mainWindow, Cmd::Card_GS, [mainWindow] { LossExecute(mainWindow, 1); });
     onCommand(mainWindow, Cmd::Card_CancalGS, [mainWindow] { LossExecute(mainWindow, 2); });
     onCommand(mainWindow, Cmd::HuanCard, [mainWindow] { HuanCardExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::M_Statistic, [mainWindow] {
+        TFrm_Statistic dlg(mainWindow);
+        dlg.exec();
+    });
 
     // A stored-value card opens in the member editor only after its password
     // (or the Admin operator's).
