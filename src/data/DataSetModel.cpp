@@ -74,6 +74,12 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         const auto k = m_ds->field(index.column()).kind;
         if (k == DataSet::FieldKind::Float || k == DataSet::FieldKind::Money || k == DataSet::FieldKind::Integer)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        // A column without a declared type (a view's sum) aligns each number like a number.
+        if (k == DataSet::FieldKind::Variant) {
+            const int t = m_ds->value(index.row(), index.column()).typeId();
+            if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
     case Qt::ForegroundRole:

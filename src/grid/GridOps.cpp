@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProgressDialog>
+#include <QTableView>
 #include <QUrl>
 
 #if __has_include("report/GridPrinter.h") && __has_include("report/TableReport.h")
@@ -287,4 +289,27 @@ void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidge
     Q_UNUSED(fitToPageWidth);
     Prompt::information(parent, u"提示"_s, u"打印功能暂不可用。"_s);
 #endif
+}
+
+bool ShowQueryInGrid(DataGrid *grid, std::unique_ptr<DataSet> *result, Database &db, const QString &sql,
+                     const SqlArgs &args, const QString &configName, QWidget *parent)
+{
+    auto fresh = std::make_unique<DataSet>(&db);
+    if (!fresh->open(sql, args)) {
+        Prompt::databaseError(parent, fresh->lastError());
+        return false;
+    }
+    grid->setSortMarkers({});
+    grid->setDataSet(fresh.get());
+    *result = std::move(fresh);
+    BuildGridColumns(grid, result->get(), configName);
+    return true;
+}
+
+void SetGridPopupMenu(DataGrid *grid, QMenu *menu)
+{
+    QTableView *view = grid->view();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                     [menu, view](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
 }

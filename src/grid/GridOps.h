@@ -1,8 +1,12 @@
 #pragma once
+#include "data/Database.h"
+
 #include <QString>
+#include <memory>
 
 class DataGrid;
 class DataSet;
+class QMenu;
 class QWidget;
 
 // The grid operations every list window uses: columns from T_FieldShow, the
@@ -26,3 +30,11 @@ bool ExportGridToExcel(DataSet *ds, DataGrid *grid, QWidget *parent = nullptr);
 bool WriteGridWorkbook(DataSet *ds, DataGrid *grid, const QString &fileName, QString *error = nullptr,
                        QWidget *progressParent = nullptr);
 void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidget *parent = nullptr);
+
+// Opens the statement into a new data set. On success the grid shows it (sort markers
+// cleared, columns from configName) and it replaces *result; on failure the server's
+// text is shown and the grid keeps what it showed before.
+bool ShowQueryInGrid(DataGrid *grid, std::unique_ptr<DataSet> *result, Database &db, const QString &sql,
+                     const SqlArgs &args, const QString &configName, QWidget *parent);
+// The menu pops up where the grid's rows are right-clicked.
+void SetGridPopupMenu(DataGrid *grid, QMenu *menu);

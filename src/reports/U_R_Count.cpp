@@ -19,10 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLegendMarker>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -140,10 +141,7 @@ void TFrm_R_Count::buildListPage(int tab, const QString &caption)
     QAction *save = menu->addAction(u"保存列属性"_s);
     save->setObjectName(u"N%1"_s.arg(tab + 1));
     connect(save, &QAction::triggered, this, [this, tab] { SaveLayoutClick(tab); });
-    QTableView *view = grid->view();
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [menu, view](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
+    SetGridPopupMenu(grid, menu);
 
     auto *exportBtn = new QPushButton(u"导出"_s, page);
     exportBtn->setObjectName(u"BitBtn%1"_s.arg(2 * tab + 1));
@@ -260,16 +258,7 @@ void TFrm_R_Count::countList(int tab)
     default: st = stats::renewals(db, period, filter); break;
     }
     // A failed count leaves the page's last result as it was.
-    auto ds = std::make_unique<DataSet>(&db);
-    if (!ds->open(st.sql, st.args)) {
-        Prompt::databaseError(this, ds->lastError());
-        return;
-    }
-    DataGrid *grid = grids[size_t(tab)];
-    grid->setSortMarkers({});
-    grid->setDataSet(ds.get());
-    m_results[size_t(tab)] = std::move(ds);
-    BuildGridColumns(grid, m_results[size_t(tab)].get(), str(listPages[tab].config));
+    ShowQueryInGrid(grids[size_t(tab)], &m_results[size_t(tab)], db, st.sql, st.args, str(listPages[tab].config), this);
 }
 
 void TFrm_R_Count::ExportClick(int tab) { ExportGridToExcel(result(tab), grids[size_t(tab)], this); }
@@ -318,7 +307,8 @@ void fillDaily(QChart *chart, const stats::ChartFigures &fig)
     chart->addAxis(dayAxis, Qt::AlignBottom);
     bars->attachAxis(dayAxis);
     auto *amountAxis = new QValueAxis;
-    amountAxis->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    amountAxis->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    amountAxis->applyNiceNumbers();
     amountAxis->setLabelFormat(u"%.0f"_s);
     chart->addAxis(amountAxis, Qt::AlignLeft);
     bars->attachAxis(amountAxis);
@@ -330,12 +320,21 @@ void fillKinds(QChart *chart, const stats::ChartFigures &fig)
 {
     chart->removeAllSeries();
     auto *pie = new QPieSeries;
+    QStringList legend;
     for (const stats::Amount &a : fig.consumptionPerKind)
-        if (a.amount > Money())
-            pie->append(a.label + u' ' + a.amount.toString(2), a.amount.toDouble());
+        if (a.amount > Money()) {
+            pie->append(a.label, a.amount.toDouble());
+            legend << a.label + u' ' + a.amount.toString(2);
+        }
+    // Short labels at the slices (kind and share), the amounts in the legend.
+    for (QPieSlice *slice : pie->slices())
+        slice->setLabel(slice->label() + u' ' + QString::number(slice->percentage() * 100, 'f', 1) + u'%');
     pie->setLabelsVisible(true);
-    pie->setPieSize(0.6);
+    pie->setPieSize(0.55);
     chart->addSeries(pie);
+    const QList<QLegendMarker *> markers = chart->legend()->markers(pie);
+    for (int i = 0; i < markers.size() && i < legend.size(); ++i)
+        markers[i]->setLabel(legend[i]);
     chart->legend()->setAlignment(Qt::AlignBottom);
 }
 

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -113,10 +112,7 @@ QWidget *TFrm_Statistic::buildListPage(int n, DataGrid **grid, QMenu **menu, con
             BuildGridColumns(g, g->dataSet(), config);
     });
     connect(save, &QAction::triggered, this, [g, config] { SaveGridLayout(g, config, 1); });
-    QTableView *view = g->view();
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this,
-            [m, view](const QPoint &pos) { m->popup(view->viewport()->mapToGlobal(pos)); });
+    SetGridPopupMenu(g, m);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(g);
@@ -191,27 +187,14 @@ void TFrm_Statistic::FormShow()
         l->clear();
 }
 
-bool TFrm_Statistic::reopen(std::unique_ptr<DataSet> &ds, DataGrid *grid, const stats::Statement &st,
-                            const QString &config)
-{
-    auto fresh = std::make_unique<DataSet>(&Frm_Data()->ADOConnection1);
-    if (!fresh->open(st.sql, st.args)) {
-        Prompt::databaseError(this, fresh->lastError());
-        return false;
-    }
-    grid->setSortMarkers({});
-    grid->setDataSet(fresh.get());
-    ds = std::move(fresh);
-    BuildGridColumns(grid, ds.get(), config);
-    return true;
-}
-
 void TFrm_Statistic::Btn_CXClick()
 {
     Database &db = Frm_Data()->ADOConnection1;
     const stats::Shift shift{DT1->dateTime(), DT2->dateTime()};
-    if (!reopen(m_bills, DBGridEh1, stats::shiftBills(db, shift), BillsConfig)
-        || !reopen(m_topUps, DBGridEh2, stats::shiftTopUps(db, shift), TopUpsConfig))
+    const stats::Statement bills = stats::shiftBills(db, shift);
+    const stats::Statement topUps = stats::shiftTopUps(db, shift);
+    if (!ShowQueryInGrid(DBGridEh1, &m_bills, db, bills.sql, bills.args, BillsConfig, this)
+        || !ShowQueryInGrid(DBGridEh2, &m_topUps, db, topUps.sql, topUps.args, TopUpsConfig, this))
         return;
     stats::ShiftTotals t;
     QString error;

@@ -46,7 +46,6 @@ protected:
 private:
     QWidget *buildListPage(int n, DataGrid **grid, QMenu **menu, const QString &config);
     QWidget *buildTotalsPage();
-    bool reopen(std::unique_ptr<DataSet> &ds, DataGrid *grid, const stats::Statement &st, const QString &config);
 
     std::unique_ptr<DataSet> m_bills, m_topUps;
     bool m_shown = false;
