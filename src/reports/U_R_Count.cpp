@@ -330,7 +330,7 @@ void fillKinds(QChart *chart, const stats::ChartFigures &fig)
     for (QPieSlice *slice : pie->slices())
         slice->setLabel(slice->label() + u' ' + QString::number(slice->percentage() * 100, 'f', 1) + u'%');
     pie->setLabelsVisible(true);
-    pie->setPieSize(0.55);
+    pie->setPieSize(0.45); // room for the labels beside the slices
     chart->addSeries(pie);
     const QList<QLegendMarker *> markers = chart->legend()->markers(pie);
     for (int i = 0; i < markers.size() && i < legend.size(); ++i)
