@@ -63,8 +63,9 @@ bool fill(Database &db, int bills, int members)
                                       u"'M' || i, '会员' || i, "_s + kinds + u", '可用', 0 "_s + from(members),
                    SqlParams{}, &e)
         && db.exec(numbers(bills) + u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, BillCode, F_User) "
-                                    u"select 1 + (i * 7919) % "_s + QString::number(members)
-                       + u", 'M' || (1 + (i * 7919) % "_s + QString::number(members) + u"), "_s + day
+                                    u"select 1 + ((i % "_s + QString::number(members) + u") * 7919) % "_s
+                       + QString::number(members) + u", 'M' || (1 + ((i % "_s + QString::number(members)
+                       + u") * 7919) % "_s + QString::number(members) + u"), "_s + day
                        + u", ((i % 9973) + 1) / 100.0, 'XF-' || i, 'bench' "_s + from(bills),
                    SqlParams{}, &e)
         && db.exec(numbers(bills) + u"insert into T_CardCashDetail (BillCode, GoodsCode, Number, CashMoney, Cent) "
