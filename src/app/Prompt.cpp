@@ -1,8 +1,14 @@
 #include "Prompt.h"
 
+#include "AppPaths.h"
+
 #include <QApplication>
 #include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +17,18 @@ InteractivePrompt g_interactive;
 Prompt *g_current = &g_interactive;
 
 enum FileKind { OpenFile, SaveFile, Directory };
+
+QString &titleText()
+{
+    static QString title = u"会员管理系统"_s;
+    return title;
+}
+
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 Prompt *Prompt::install(Prompt *p)
@@ -45,7 +63,15 @@ void Prompt::error(QWidget *parent, const QString &caption, const QString &text)
 
 void Prompt::plain(QWidget *parent, const QString &text)
 {
-    show(parent, QApplication::applicationDisplayName(), text, Icon::None);
+    show(parent, programTitle(), text, Icon::None);
+}
+
+QString Prompt::programTitle() { return titleText(); }
+
+void Prompt::setProgramTitle(const QString &title)
+{
+    if (!title.isEmpty())
+        titleText() = title;
 }
 
 bool Prompt::yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon)
@@ -58,19 +84,49 @@ void Prompt::databaseError(QWidget *parent, const QString &serverText)
     show(parent, u"错误"_s, u"数据库操作失败:\n"_s + serverText, Icon::Critical);
 }
 
+QString Prompt::startFolder(const QString &suggested)
+{
+    // The process's working folder means nothing to the operator.
+    const QString folder = lastFolder().isEmpty() ? AppPaths::home() : lastFolder();
+    if (suggested.isEmpty())
+        return folder;
+    if (QFileInfo(suggested).isRelative())
+        return QDir(folder).filePath(suggested);
+    return suggested;
+}
+
+void Prompt::forgetLastFolder() { lastFolder().clear(); }
+
+QString Prompt::chooseIn(QWidget *parent, int kind, const QString &caption, const QString &dir, const QString &filter)
+{
+    const QString chosen = g_current->chooseFile(parent, kind, caption, startFolder(dir), filter);
+    if (!chosen.isEmpty())
+        lastFolder() = kind == Directory ? QFileInfo(chosen).absoluteFilePath() : QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return g_current->chooseFile(parent, OpenFile, caption, dir, filter);
+    return chooseIn(parent, OpenFile, caption, dir, filter);
 }
 
 QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return g_current->chooseFile(parent, SaveFile, caption, dir, filter);
+    return chooseIn(parent, SaveFile, caption, dir, filter);
 }
 
 QString Prompt::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
-    return g_current->chooseFile(parent, Directory, caption, dir, {});
+    return chooseIn(parent, Directory, caption, dir, {});
+}
+
+bool Prompt::openFile(QWidget *parent, const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (g_current->openExternally(absolute))
+        return true;
+    warning(parent, u"警告"_s, u"本机没有可以打开这个文件的程序，请自己打开：\n"_s + QDir::toNativeSeparators(absolute));
+    return false;
 }
 
 // ---------------------------------------------------------------- interactive
@@ -111,9 +167,18 @@ QString InteractivePrompt::chooseFile(QWidget *parent, int kind, const QString &
     }
 }
 
+bool InteractivePrompt::openExternally(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 // ---------------------------------------------------------------- scripted
 
-ScriptedPrompt::ScriptedPrompt() { m_previous = Prompt::install(this); }
+ScriptedPrompt::ScriptedPrompt()
+{
+    m_previous = Prompt::install(this);
+    forgetLastFolder(); // every scripted run starts from the program's home
+}
 
 ScriptedPrompt::~ScriptedPrompt()
 {
@@ -147,8 +212,15 @@ QMessageBox::StandardButton ScriptedPrompt::ask(QWidget *, const Message &m)
     return QMessageBox::Ok;
 }
 
-QString ScriptedPrompt::chooseFile(QWidget *, int, const QString &caption, const QString &, const QString &)
+QString ScriptedPrompt::chooseFile(QWidget *, int, const QString &caption, const QString &dir, const QString &)
 {
     fileCaptions << caption;
+    fileDirs << dir;
     return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+bool ScriptedPrompt::openExternally(const QString &path)
+{
+    opened << path;
+    return openSucceeds;
 }

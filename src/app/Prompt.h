@@ -32,6 +32,9 @@ public:
     static void error(QWidget *parent, const QString &caption, const QString &text);
     // A plain box (no icon), captioned with the program title.
     static void plain(QWidget *parent, const QString &text);
+    // The program title that captions plain boxes (the stored title once loaded).
+    static QString programTitle();
+    static void setProgramTitle(const QString &title);
     // A Yes/No question; true on Yes.
     static bool yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon = Icon::Question);
     // A database failure that no rule catches: shown once, with the server's text.
@@ -40,6 +43,13 @@ public:
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+    // File dialogs start in the folder last used, at first in the program's home; a
+    // suggested file name without a folder is placed there.
+    static QString startFolder(const QString &suggested);
+    static void forgetLastFolder();
+
+    // Opens a file with the desktop's program for it; says so when there is none.
+    static bool openFile(QWidget *parent, const QString &path);
 
     // Installs the implementation (the previous one is returned); nullptr restores the interactive one.
     static Prompt *install(Prompt *p);
@@ -49,6 +59,11 @@ protected:
     virtual QMessageBox::StandardButton ask(QWidget *parent, const Message &m) = 0;
     virtual QString chooseFile(QWidget *parent, int kind, const QString &caption, const QString &dir,
                                const QString &filter) = 0;
+    virtual bool openExternally(const QString &path) = 0;
+
+private:
+    static QString chooseIn(QWidget *parent, int kind, const QString &caption, const QString &dir,
+                            const QString &filter);
 };
 
 // Real dialogs.
@@ -58,6 +73,7 @@ protected:
     QMessageBox::StandardButton ask(QWidget *parent, const Message &m) override;
     QString chooseFile(QWidget *parent, int kind, const QString &caption, const QString &dir,
                        const QString &filter) override;
+    bool openExternally(const QString &path) override;
 };
 
 // For tests: records every message and answers from queues. A question with no
@@ -73,18 +89,30 @@ public:
     QList<QMessageBox::StandardButton> answers;
     QStringList files;
     QStringList fileCaptions;
+    QStringList fileDirs;     // the folder or path each file dialog started at
+    QStringList opened;       // files handed to the desktop
+    bool openSucceeds = true; // whether the desktop has a program for them
 
     void answer(QMessageBox::StandardButton b) { answers << b; }
     void chooseFile(const QString &path) { files << path; }
     bool hasText(const QString &text) const;
     QStringList texts() const;
     Message last() const { return messages.isEmpty() ? Message{} : messages.last(); }
-    void clear() { messages.clear(); answers.clear(); files.clear(); fileCaptions.clear(); }
+    void clear()
+    {
+        messages.clear();
+        answers.clear();
+        files.clear();
+        fileCaptions.clear();
+        fileDirs.clear();
+        opened.clear();
+    }
 
 protected:
     QMessageBox::StandardButton ask(QWidget *parent, const Message &m) override;
     QString chooseFile(QWidget *parent, int kind, const QString &caption, const QString &dir,
                        const QString &filter) override;
+    bool openExternally(const QString &path) override;
 
 private:
     Prompt *m_previous = nullptr;

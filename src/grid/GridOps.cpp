@@ -9,12 +9,10 @@
 #include "sheet/SheetWriter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTableView>
-#include <QUrl>
 
 #if __has_include("report/GridPrinter.h") && __has_include("report/TableReport.h")
 #include "report/GridPrinter.h"
@@ -55,6 +53,8 @@ bool BuildGridColumns(DataGrid *grid, DataSet *ds, const QString &configName)
     if (ds && grid->dataSet() != ds)
         grid->setDataSet(ds);
     grid->clearColumns();
+    // A shared data set keeps its sort when a window reopens it: the grid shows it.
+    grid->setSortMarkers(ds ? SortMarkersOf(ds->sortText()) : QList<QPair<QString, Qt::SortOrder>>{});
     TFrm_Data *data = Frm_Data();
     DataSet *q = data->Qry_FieldShow;
     if (!data->OpenSQL(q, u"select * from T_FieldShow where Show=1 and TableName=:t order by ShowID"_s,
@@ -74,7 +74,7 @@ bool BuildGridColumns(DataGrid *grid, DataSet *ds, const QString &configName)
         c.dotsize = q->value(r, u"dotsize"_s).toInt();
         // A configured column the query lacks stops the build; the ones before it stay.
         if (ds && ds->isOpen() && !ds->hasField(c.field)) {
-            Prompt::error(grid, u"错误"_s, u"Field '%1' not found"_s.arg(c.field));
+            Prompt::error(grid, u"错误"_s, u"找不到字段“%1”，表格只显示它前面的列。"_s.arg(c.field));
             ok = false;
             break;
         }
@@ -111,7 +111,7 @@ bool SaveGridLayout(DataGrid *grid, const QString &configName, int announce)
         return false;
     }
     if (announce == 1)
-        Prompt::show(grid, QApplication::applicationDisplayName(), u"表格列属性已成功保存!"_s, Prompt::Icon::Question);
+        Prompt::show(grid, Prompt::programTitle(), u"表格列属性已成功保存!"_s, Prompt::Icon::Question);
     return true;
 }
 
@@ -132,6 +132,25 @@ void ApplyGridSort(DataGrid *grid, DataSet *ds)
     if (!grid || !ds || !ds->isOpen())
         return;
     ds->setSortText(GridSortText(grid));
+}
+
+QList<QPair<QString, Qt::SortOrder>> SortMarkersOf(const QString &sortText)
+{
+    QList<QPair<QString, Qt::SortOrder>> markers;
+    for (const QString &part : sortText.split(u',', Qt::SkipEmptyParts)) {
+        QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        if (words.size() > 1 && words.last().compare(u"DESC"_s, Qt::CaseInsensitive) == 0) {
+            order = Qt::DescendingOrder;
+            words.removeLast();
+        } else if (words.size() > 1 && words.last().compare(u"ASC"_s, Qt::CaseInsensitive) == 0) {
+            words.removeLast();
+        }
+        markers.append({words.join(u' '), order});
+    }
+    return markers;
 }
 
 QString ExportFileName(const QString &typed)
@@ -252,10 +271,10 @@ bool ExportGridToExcel(DataSet *ds, DataGrid *grid, QWidget *parent)
         Prompt::error(parent, u"错误"_s, u"文件"_s + fileName + u"无法写入: "_s + error);
         return false;
     }
-    if (Prompt::show(parent, QApplication::applicationDisplayName(), u"文件"_s + fileName + u"已建立，是否打开文件？"_s,
+    if (Prompt::show(parent, Prompt::programTitle(), u"文件"_s + fileName + u"已建立，是否打开文件？"_s,
                      Prompt::Icon::Information, QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+        Prompt::openFile(parent, fileName);
     return true;
 }
 

@@ -23,6 +23,8 @@ bool SaveGridLayout(DataGrid *grid, const QString &configName, int announce);
 // The sort text of the grid's markers: "  CardCode DESC , MemName".
 QString GridSortText(const DataGrid *grid);
 void ApplyGridSort(DataGrid *grid, DataSet *ds);
+// The markers that show a data set's sort text (the reverse of GridSortText).
+QList<QPair<QString, Qt::SortOrder>> SortMarkersOf(const QString &sortText);
 // File name as the operator typed it, made into a workbook name.
 QString ExportFileName(const QString &typed);
 bool ExportGridToExcel(DataSet *ds, DataGrid *grid, QWidget *parent = nullptr);

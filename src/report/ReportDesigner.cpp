@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QDir>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,7 +68,7 @@ QString objectPrefix(ObjectKind k)
 }
 
 QString num(double v) { return QString::number(v, 'g', 10); }
-QString yesNo(bool b) { return b ? u"true"_s : u"false"_s; }
+QString yesNo(bool b) { return b ? u"是"_s : u"否"_s; }
 bool parseBool(const QString &s, bool *ok)
 {
     const QString t = s.trimmed().toLower();
@@ -85,6 +86,37 @@ bool parseNum(const QString &s, double *out, double min = -1e6)
         return false;
     *out = v;
     return true;
+}
+
+// Alignments as the operator reads them; the English words of the file format are accepted too.
+struct AlignWord
+{
+    Qt::Alignment align;
+    const char *word;
+    const char16_t *shown;
+};
+constexpr AlignWord kHAlign[] = {{Qt::AlignLeft, "left", u"左"}, {Qt::AlignHCenter, "center", u"居中"}, {Qt::AlignRight, "right", u"右"}};
+constexpr AlignWord kVAlign[] = {{Qt::AlignTop, "top", u"顶端"}, {Qt::AlignVCenter, "center", u"居中"}, {Qt::AlignBottom, "bottom", u"底端"}};
+
+template <std::size_t N>
+QString alignShown(const AlignWord (&words)[N], Qt::Alignment a, Qt::Alignment fallback)
+{
+    for (const AlignWord &w : words)
+        if (a & w.align)
+            return QString::fromUtf16(w.shown);
+    return alignShown(words, fallback, fallback);
+}
+
+template <std::size_t N>
+bool parseAlign(const AlignWord (&words)[N], const QString &v, Qt::Alignment *out)
+{
+    const QString t = v.trimmed();
+    for (const AlignWord &w : words)
+        if (t == QString::fromUtf16(w.shown) || t.compare(QLatin1StringView(w.word), Qt::CaseInsensitive) == 0) {
+            *out = w.align;
+            return true;
+        }
+    return false;
 }
 
 // Property rows: key, caption; which rows show depends on what is selected.
@@ -490,7 +522,10 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction *saveAct = act(u"Act_Save"_s, u"保存"_s, [this] { save(); });
+    QAction *saveAct = act(u"Act_Save"_s, u"保存"_s, [this] {
+        if (save())
+            ReportUi::showMessage(this, u"报表已保存到 %1"_s.arg(QDir::toNativeSeparators(m_report.fileName())));
+    });
     saveAct->setShortcut(QKeySequence::Save);
     QAction *undo = m_undo->createUndoAction(this, u"撤销"_s);
     undo->setObjectName(u"Act_Undo"_s);
@@ -539,8 +574,15 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_props->horizontalHeader()->setStretchLastSection(true);
     m_props->verticalHeader()->hide();
     connect(m_props, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
-        if (!m_filling && it->column() == 1)
-            propertyEdited(it->row());
+        if (m_filling || it->column() != 1)
+            return;
+        // Applied once the editor has closed: applying refills the table, and the
+        // view must not be left closing an editor whose row is gone.
+        const int row = it->row();
+        QMetaObject::invokeMethod(this, [this, row] {
+            if (row < m_props->rowCount())
+                propertyEdited(row);
+        }, Qt::QueuedConnection);
     });
 
     m_fields = new FieldTree(this);
@@ -855,8 +897,8 @@ QString objectValue(const ReportObject &o, QLatin1StringView k)
     if (k == "font"_L1) return o.fontFamily;
     if (k == "size"_L1) return num(o.fontSize);
     if (k == "bold"_L1) return yesNo(o.bold);
-    if (k == "align"_L1) return o.hAlign & Qt::AlignHCenter ? u"center"_s : o.hAlign & Qt::AlignRight ? u"right"_s : u"left"_s;
-    if (k == "valign"_L1) return o.vAlign & Qt::AlignTop ? u"top"_s : o.vAlign & Qt::AlignBottom ? u"bottom"_s : u"center"_s;
+    if (k == "align"_L1) return alignShown(kHAlign, o.hAlign, Qt::AlignLeft);
+    if (k == "valign"_L1) return alignShown(kVAlign, o.vAlign, Qt::AlignVCenter);
     if (k == "wrap"_L1) return yesNo(o.wordWrap);
     if (k == "stretch"_L1) return yesNo(o.stretch);
     if (k == "frame"_L1) return o.frame;
@@ -883,15 +925,13 @@ bool setObjectValue(ReportObject &o, QLatin1StringView k, const QString &v)
     else if (k == "wrap"_L1) o.wordWrap = parseBool(v, &ok);
     else if (k == "stretch"_L1) o.stretch = parseBool(v, &ok);
     else if (k == "align"_L1) {
-        if (v == "left"_L1) o.hAlign = Qt::AlignLeft;
-        else if (v == "center"_L1) o.hAlign = Qt::AlignHCenter;
-        else if (v == "right"_L1) o.hAlign = Qt::AlignRight;
-        else return false;
+        Qt::Alignment a;
+        if (!parseAlign(kHAlign, v, &a)) return false;
+        o.hAlign = a;
     } else if (k == "valign"_L1) {
-        if (v == "top"_L1) o.vAlign = Qt::AlignTop;
-        else if (v == "center"_L1) o.vAlign = Qt::AlignVCenter;
-        else if (v == "bottom"_L1) o.vAlign = Qt::AlignBottom;
-        else return false;
+        Qt::Alignment a;
+        if (!parseAlign(kVAlign, v, &a)) return false;
+        o.vAlign = a;
     } else if (k == "frame"_L1) {
         for (QChar c : v) if (!u"ltrb"_s.contains(c)) return false;
         o.frame = v;
@@ -1045,7 +1085,8 @@ void ReportDesigner::propertyEdited(int row)
 bool ReportDesigner::save()
 {
     if (m_report.fileName().isEmpty()) {
-        const QString path = ReportUi::askSaveFile(this, u"保存报表"_s, m_report.name() + u".fr3"_s, u"报表文件 (*.fr3)"_s);
+        const QString path = ReportUi::withSuffix(
+            ReportUi::askSaveFile(this, u"保存报表"_s, m_report.name() + u".fr3"_s, u"报表文件 (*.fr3)"_s), u"fr3"_s);
         if (path.isEmpty())
             return false;
         m_report.setFileName(path);

@@ -55,6 +55,14 @@ QString askSaveFile(QWidget *parent, const QString &caption, const QString &sugg
     return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
 }
 
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty() || p.endsWith(u'.' + suffix, Qt::CaseInsensitive))
+        return p;
+    return p + u'.' + suffix;
+}
+
 void reportLoadError(QWidget *parent, const Report &report)
 {
     if (!report.loadError().isEmpty())

@@ -24,6 +24,9 @@ void showMessage(QWidget *parent, const QString &text);
 int askYesNoCancel(QWidget *parent, const QString &text);
 QString askSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath, const QString &filter);
 
+// A file name typed without the given suffix gets it ("bill" → "bill.pdf"); an empty name stays empty.
+QString withSuffix(const QString &path, const QString &suffix);
+
 // A damaged template was loaded into this report: tell the operator once per
 // print or design, then carry on with the empty report.
 void reportLoadError(QWidget *parent, const Report &report);

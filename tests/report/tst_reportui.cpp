@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -66,7 +68,12 @@ private slots:
         lines.addRow({u"G002"_s, u"护理卡"_s, u"张"_s, 1, 85.5, 1.0, 85.5, QString()});
         bill.addRow({QDate(2025, 5, 20), 0.1, u"Admin"_s, u"XF20250520001"_s});
     }
-    void init() { messages.clear(); }
+    void init()
+    {
+        messages.clear();
+        // An editor closed after its row was rebuilt makes the view complain.
+        QTest::failOnWarning(QRegularExpression(u"closeEditor"_s));
+    }
     void cleanup()
     {
         ReportPreview::setTestHook({});
@@ -86,15 +93,38 @@ private slots:
         mouse(w, QEvent::MouseMove, to);
         mouse(w, QEvent::MouseButtonRelease, to);
     }
+    // Types into the property table's own editor and confirms with Enter, as the operator does.
     static void editProperty(ReportDesigner *d, const QString &key, const QString &value)
     {
         auto *t = d->findChild<QTableWidget *>(u"Tbl_Properties"_s);
         for (int r = 0; r < t->rowCount(); ++r)
             if (t->item(r, 0)->data(Qt::UserRole).toString() == key) {
-                t->item(r, 1)->setText(value);
+                QTableWidgetItem *it = t->item(r, 1);
+                // editors closed before are only deleted later: make sure they are gone
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                t->setCurrentItem(it);
+                t->editItem(it);
+                auto *editor = t->viewport()->findChild<QLineEdit *>();
+                QVERIFY2(editor, "no editor opened");
+                editor->setText(value);
+                QTest::keyClick(editor, Qt::Key_Return);
+                // The view commits and closes the editor on its next turn, the designer
+                // applies the value on the turn after.
+                QTRY_VERIFY(t->viewport()->findChildren<QLineEdit *>().isEmpty()
+                            || !t->viewport()->findChild<QLineEdit *>()->isVisible());
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
                 return;
             }
         QFAIL(qPrintable(u"no property "_s + key));
+    }
+    static QString propertyValue(ReportDesigner *d, const QString &key)
+    {
+        auto *t = d->findChild<QTableWidget *>(u"Tbl_Properties"_s);
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 0)->data(Qt::UserRole).toString() == key)
+                return t->item(r, 1)->text();
+        return u"(none)"_s;
     }
 
     void previewNavigatesAndExports()
@@ -153,8 +183,16 @@ private slots:
             p->resize(1000, 760);
             p->fitWidth();
             shot(p, u"preview-receipt"_s);
+            // a name typed without ".pdf" is saved with it
+            ReportUi::setSaveFileHandler([&](QWidget *, const QString &, const QString &, const QString &) {
+                return tmp.filePath(u"receipt-typed"_s);
+            });
+            trigger(p, u"Act_ExportPdf"_s);
+            ReportUi::setSaveFileHandler({});
         });
         ReportPreview::showReport(nullptr, r);
+        QVERIFY(!QFile::exists(tmp.filePath(u"receipt-typed"_s)));
+        QVERIFY(pdfText(tmp.filePath(u"receipt-typed.pdf"_s)).contains(u"洗发水"_s));
         QVERIFY(itemTexts(r.pages(), u"Memo_Total"_s).contains(u"135.50"_s));
     }
 
@@ -229,6 +267,21 @@ private slots:
             editProperty(d, u"text"_s, u"商品资料一览"_s);
             editProperty(d, u"size"_s, u"not a number"_s);  // refused, nothing recorded
             QCOMPARE(undo->count(), 3);
+            // values read in Chinese; the file format's words are accepted as typed
+            QCOMPARE(propertyValue(d, u"wrap"_s), u"否"_s);
+            editProperty(d, u"align"_s, u"右"_s);
+            QCOMPARE(propertyValue(d, u"align"_s), u"右"_s);
+            QCOMPARE(d->design().findObject(u"memo_heading"_s)->hAlign, Qt::AlignRight);
+            editProperty(d, u"align"_s, u"center"_s);
+            QCOMPARE(propertyValue(d, u"align"_s), u"居中"_s);
+            QCOMPARE(propertyValue(d, u"valign"_s), u"居中"_s);
+            QCOMPARE(propertyValue(d, u"bold"_s), u"是"_s);
+            editProperty(d, u"bold"_s, u"否"_s);
+            QVERIFY(!d->design().findObject(u"memo_heading"_s)->bold);
+            undo->undo();
+            undo->undo();
+            undo->undo();
+            QCOMPARE(undo->count(), 6);
             QCOMPARE(d->design().findObject(u"memo_heading"_s)->text, u"商品资料一览"_s);
 
             // drag a field from the field list onto the data band
@@ -297,7 +350,7 @@ private slots:
         });
         ReportDesigner::designReport(nullptr, r);
         QVERIFY(ran);
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages, QStringList{u"报表已保存到 "_s + QDir::toNativeSeparators(path)});
         QVERIFY(r.design() == saved);
         Report again;
         QVERIFY(again.loadFromFile(path));
@@ -330,7 +383,8 @@ private slots:
             trigger(d, u"Act_Save"_s);
         });
         ReportDesigner::designReport(nullptr, r);
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(messages, QStringList{u"报表已保存到 "_s + QDir::toNativeSeparators(path)});
+        messages.clear();
         QVERIFY(QFile::exists(path));
         QCOMPARE(itemTexts(r.prepare(), u"Memo1"_s), (QStringList{u"张大三"_s, u"李小四"_s}));
 
