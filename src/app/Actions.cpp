@@ -2,6 +2,11 @@
 
 #include <QAction>
 #include <QHash>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QWidget>
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -10,6 +15,24 @@ QHash<QString, QPointer<QAction>> &registry()
     static QHash<QString, QPointer<QAction>> r;
     return r;
 }
+// Declines a box's claim on a key that an enabled command uses, so the command runs.
+class CommandKeys : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            const QKeySequence pressed(static_cast<QKeyEvent *>(e)->keyCombination());
+            for (const QPointer<QAction> &a : std::as_const(registry()))
+                if (a && a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
+                    e->ignore();
+                    return true;
+                }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
 } // namespace
 
 namespace Actions {
@@ -44,5 +67,26 @@ bool isOff(CommandName name)
 }
 
 void clear() { registry().clear(); }
+
+void letCommandKeysThrough(QWidget *box)
+{
+    static CommandKeys *filter = nullptr;
+    if (!filter)
+        filter = new CommandKeys(qApp);
+    box->installEventFilter(filter);
+}
+
+QAction *addLinkedEntry(QMenu *menu, const QString &name, QAction *command, const QString &caption)
+{
+    QAction *a = menu->addAction(caption.isEmpty() ? command->text() : caption);
+    a->setObjectName(name);
+    a->setShortcut(command->shortcut());
+    a->setShortcutContext(Qt::WidgetShortcut);
+    a->setEnabled(command->isEnabled());
+    QObject::connect(command, &QAction::enabledChanged, a, &QAction::setEnabled);
+    QObject::connect(command, &QAction::changed, a, [a, command] { a->setShortcut(command->shortcut()); });
+    QObject::connect(a, &QAction::triggered, command, [command] { command->trigger(); });
+    return a;
+}
 
 } // namespace Actions

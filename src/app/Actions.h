@@ -2,6 +2,8 @@
 #include "Commands.h"
 
 class QAction;
+class QMenu;
+class QWidget;
 
 // The main window's commands by name. A window reaches another subsystem's
 // window by triggering its command ("新增消费" in the member list runs AddCash),
@@ -19,5 +21,15 @@ bool isEnabled(CommandName name);
 // window is not there yet). A control of a window that runs the command follows it.
 bool isOff(CommandName name);
 void clear();
+
+// A menu entry of its own name that runs a command: it follows the command's
+// enabled state and shows its shortcut, which stays the command's alone (the
+// entry's copy only acts while the menu itself has the keyboard).
+QAction *addLinkedEntry(QMenu *menu, const QString &name, QAction *command, const QString &caption = {});
+
+// A text box that keeps the focus most of the time (a swipe or search box) lets
+// the keys of enabled commands (Ctrl+A, Ctrl+E …) run those commands instead of
+// using them for its own editing.
+void letCommandKeysThrough(QWidget *box);
 
 } // namespace Actions

@@ -211,7 +211,7 @@ bool TFrm_Data::connectDatabase(const std::function<void(const QString &)> &stat
         Prompt::warning(nullptr, u"警告"_s,
                         u"以下编号重复，暂时不能设为唯一。请修改其中重复的编号（数据没有删除）：\n"_s
                             + DuplicateKeys.join(u'\n'));
-    OpenSQL(Qry_Custom, u"select * from info"_s);
+    OpenSQL(Qry_Custom, u"select * from info order by id"_s);
     loadReports();
     emit connected();
     return true;

@@ -32,6 +32,10 @@ QWidget *mainWindow();
 // Closes every child window, last opened first.
 void closeAllChildren();
 
+// A maximised child keeps its own title bar inside the frame, so the frame's
+// caption stays the program's title instead of gaining "- [child]".
+void keepOwnTitleBar(QMdiSubWindow *sub);
+
 } // namespace WindowHost
 
 // Opens a child window of class C once: an existing one is restored (when
@@ -57,6 +61,7 @@ C *ShowChildForm()
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = area->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    WindowHost::keepOwnTitleBar(sub);
     sub->showMaximized();
     return w;
 }

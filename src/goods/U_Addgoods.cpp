@@ -2,9 +2,11 @@
 #include "ui_U_Addgoods.h"
 
 #include "ops/GoodsRules.h"
+#include "app/ColumnBoxes.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
+#include "core/Money.h"
 #include "data/RowWriter.h"
 #include "grid/U_tree.h"
 
@@ -15,6 +17,9 @@ using namespace Qt::StringLiterals;
 TFrm_Addgoods::TFrm_Addgoods(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_Addgoods>())
 {
     ui->setupUi(this);
+    boxes::limitToColumns(u"T_Goods"_s, {{ui->Edit_Code, u"GoodsCode"}, {ui->Edit_Name, u"GoodsName"},
+                                         {ui->Edit_Bar, u"BarCode"}, {ui->Edit_Remark, u"Remark"},
+                                         {ui->Combo_Units, u"Units"}});
     connect(ui->Btn_OK, &QPushButton::clicked, this, &TFrm_Addgoods::Btn_OKClick);
     connect(ui->Btn_Exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->combo_typeButton, &QToolButton::clicked, this, &TFrm_Addgoods::combo_typeButtonClick);
@@ -51,7 +56,17 @@ void TFrm_Addgoods::cb_AutoClick()
     QString error;
     if (!goods::saveAutoGoodsCode(dm->ADOConnection1, on, &error))
         Prompt::databaseError(this, error);
-    ui->Edit_Code->setText(on ? dm->Ini.readString(u"Other"_s, u"goodsCode"_s) : QString());
+    ui->Edit_Code->setText(on ? proposedCode() : QString());
+}
+
+QString TFrm_Addgoods::proposedCode()
+{
+    TFrm_Data *dm = Frm_Data();
+    QString error;
+    const QString code = goods::proposeGoodsCode(dm->ADOConnection1, dm->Ini.readString(u"Other"_s, u"goodsCode"_s), &error);
+    if (!error.isEmpty())
+        Prompt::databaseError(this, error);
+    return code;
 }
 
 void TFrm_Addgoods::showEvent(QShowEvent *e)
@@ -68,7 +83,7 @@ void TFrm_Addgoods::FormShow()
     TFrm_Data *dm = Frm_Data();
     ui->Combo_Units->clear();
     QSqlQuery q;
-    if (dm->ADOConnection1.query(q, u"select Name from Dict_Units"_s))
+    if (dm->ADOConnection1.query(q, u"select Name from Dict_Units order by ID"_s))
         while (q.next())
             ui->Combo_Units->addItem(q.value(0).toString());
     ui->Combo_Units->setCurrentIndex(ui->Combo_Units->count() >= 4 ? 3 : -1);
@@ -83,7 +98,7 @@ void TFrm_Addgoods::FormShow()
         ui->Edit_SalePrice->setText(u"0"_s);
         ui->Edit_InPrice->setText(u"0"_s);
         ui->DBNavigator1->hide();
-        ui->Edit_Code->setText(goods::autoGoodsCode() ? dm->Ini.readString(u"Other"_s, u"goodsCode"_s) : QString());
+        ui->Edit_Code->setText(goods::autoGoodsCode() ? proposedCode() : QString());
     } else {
         setWindowTitle(u"编辑商品信息"_s);
         LoadCurrentRow();
@@ -145,6 +160,13 @@ void TFrm_Addgoods::Btn_OKClick()
         return;
     }
 
+    // An empty code would be a second item nobody can find by its code.
+    if (ui->Edit_Code->text().trimmed().isEmpty()) {
+        Prompt::warning(this, u"警告"_s, u"商品编码不能为空!"_s);
+        ui->Edit_Code->setFocus();
+        return;
+    }
+
     goods::GoodsFields f;
     f.type = CategoryCode;
     f.code = ui->Edit_Code->text().trimmed();
@@ -162,6 +184,16 @@ void TFrm_Addgoods::Btn_OKClick()
         Prompt::warning(this, u"警告"_s, sale ? u"销售单价必须是数字!"_s : u"进货单价必须是数字!"_s);
         (sale ? ui->Edit_SalePrice : ui->Edit_InPrice)->setFocus();
         return;
+    }
+    // A price is never below zero, as an opening amount is not.
+    for (auto [text, box, caption] : {std::tuple{f.salePrice, ui->Edit_SalePrice, u"销售单价"_s},
+                                      std::tuple{f.inPrice, ui->Edit_InPrice, u"进货单价"_s}}) {
+        Money m;
+        if (Money::parse(text, &m) && m.isNegative()) {
+            Prompt::warning(this, u"警告"_s, caption + u"不能为负数!"_s);
+            box->setFocus();
+            return;
+        }
     }
 
     const bool adding = AddMode == 1;

@@ -24,6 +24,9 @@ public:
     void Btn_OKClick();
     void combo_typeButtonClick();
     void cb_AutoClick();
+    // The code proposed for a new item: the stored next code (a first code when
+    // none is stored), moved on past codes that items already have.
+    QString proposedCode();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -92,6 +92,12 @@ TFrm_Goods::TFrm_Goods(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 
     DataGrid *grid = ui->DBGridEh1;
     grid->setDataSet(Frm_Data()->Qry_Goods);
+    // The count follows rows added or removed by the editor and by deletion.
+    for (auto signal : {&DataSet::rowInserted, &DataSet::rowRemoved})
+        connect(Frm_Data()->Qry_Goods, signal, this, [this] {
+            const QString prefix = m_status->text().startsWith(u"当前"_s) ? u"当前共有 "_s : u" 共有 "_s;
+            setStatus(prefix + QString::number(Frm_Data()->Qry_Goods->rowCount()) + u" 条记录"_s);
+        });
     grid->setReadOnly(true);
     grid->setMultiSelect(true);
     connect(grid, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(Cmd::EditGoods); });
@@ -141,9 +147,10 @@ void TFrm_Goods::buildMenus()
         {Cmd::Addgoods_del, u"N14", u"删除商品"},
     };
     for (const auto &s : shared) {
-        // The entry is the main window's action itself, so its right and shortcut apply here too.
+        // The entry runs the main window's command, so its right applies here too; the
+        // command itself carries the shortcut in this window.
         if (QAction *a = Actions::find(s.action)) {
-            PopupMenu2->addAction(a);
+            Actions::addLinkedEntry(PopupMenu2, QString::fromUtf16(s.entry), a, QString::fromUtf16(s.caption));
             addAction(a);
         }
     }
@@ -262,7 +269,7 @@ void TFrm_Goods::Btn_OKClick()
     bool ok = false;
     if (key.isEmpty()) {
         // An empty key lists every row, also those whose column is empty (NULL).
-        ok = dm->OpenSQL(dm->Qry_Goods, u"select * from T_Goods"_s);
+        ok = dm->OpenSQL(dm->Qry_Goods, u"select * from T_Goods order by GoodsID"_s);
     } else {
         QString error;
         bool found = false;
@@ -280,7 +287,8 @@ void TFrm_Goods::Btn_OKClick()
             Prompt::databaseError(this, error.isEmpty() ? QString(u"无效的查询字段: "_s + column) : error);
         } else {
             ok = dm->OpenSQL(dm->Qry_Goods,
-                             u"select * from T_Goods where "_s + db.likeCI(db.asText(column), u"?"_s),
+                             u"select * from T_Goods where "_s + db.likeCI(db.asText(column), u"?"_s)
+                                 + u" order by GoodsID"_s,
                              SqlArgs{QString(u'%' + likeLiteral(key) + u'%')});
         }
     }
@@ -332,9 +340,13 @@ void TFrm_Goods::Excel2Click()
     const QString typed = Prompt::saveFileName(this, u"另存为Excel文件"_s, QString(), u"Excel文件(*.xlsx)"_s);
     if (typed.isEmpty())
         return;
+    const QString fileName = ExportFileName(typed);
     QString error;
-    if (!WriteGridWorkbook(g, ui->DBGridEh1, ExportFileName(typed), &error, this))
+    if (!WriteGridWorkbook(g, ui->DBGridEh1, fileName, &error, this)) {
         Prompt::error(this, u"错误"_s, error);
+        return;
+    }
+    Prompt::information(this, u"提示"_s, u"文件"_s + fileName + u"已保存。"_s);
 }
 
 void TFrm_Goods::DelGoodsExecute()

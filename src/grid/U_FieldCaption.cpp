@@ -49,7 +49,7 @@ void TFrm_FieldCaption::showEvent(QShowEvent *e)
 
 void TFrm_FieldCaption::FormShow()
 {
-    if (!Frm_Data()->OpenSQL(Qry_Caption, u"select * from T_FieldShow where TableName=:t"_s,
+    if (!Frm_Data()->OpenSQL(Qry_Caption, u"select * from T_FieldShow where TableName=:t order by ID"_s,
                              SqlParams{{u":t"_s, ConfigTableName}}))
         return;
     DBGridEh1->setDataSet(Qry_Caption);
@@ -58,8 +58,11 @@ void TFrm_FieldCaption::FormShow()
 
 void TFrm_FieldCaption::BitBtn1Click()
 {
-    if (Qry_Caption->isEditing() && !Qry_Caption->post())
+    if (Qry_Caption->isEditing() && !Qry_Caption->post()) {
         Prompt::databaseError(this, Qry_Caption->lastError());
+        return;
+    }
+    accept();
 }
 
 void TFrm_FieldCaption::done(int r)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -98,7 +99,7 @@ void TFrm_FieldShow::FormShow()
     DstList->clear();
     DataSet *q = Frm_Data()->Qry_Temp;
     for (auto [list, show] : {std::pair{SrcList, 0}, std::pair{DstList, 1}}) {
-        if (!Frm_Data()->OpenSQL(q, u"select * from T_FieldShow where Show=:s and TableName=:t"_s,
+        if (!Frm_Data()->OpenSQL(q, u"select * from T_FieldShow where Show=:s and TableName=:t order by ShowID, ID"_s,
                                  SqlParams{{u":s"_s, show}, {u":t"_s, ConfigTableName}}))
             break;
         for (int r = 0; r < q->rowCount(); ++r)
@@ -148,11 +149,18 @@ void TFrm_FieldShow::Btn_okClick()
     }
     for (auto [list, show] : {std::pair{SrcList, 0}, std::pair{DstList, 1}}) {
         for (int i = 0; i < list->count(); ++i) {
+            const QString caption = list->item(i)->text().trimmed();
+            // Captions stored with blanks around them still name their row.
+            QSqlQuery q;
             QString error;
-            if (!db.exec(u"update T_FieldShow set Show=:s where Name=:n and TableName=:t"_s,
-                         SqlParams{{u":s"_s, show}, {u":n"_s, list->item(i)->text().trimmed()}, {u":t"_s, ConfigTableName}},
-                         &error)) {
+            if (!db.query(q, u"update T_FieldShow set Show=:s where trim(Name)=:n and TableName=:t"_s,
+                          SqlParams{{u":s"_s, show}, {u":n"_s, caption}, {u":t"_s, ConfigTableName}}, &error)) {
                 Prompt::databaseError(this, error);
+                return;
+            }
+            // A caption that names no row changed nothing: that is not a completed change.
+            if (q.numRowsAffected() < 1) {
+                Prompt::warning(this, u"警告"_s, u"找不到字段“%1”，修改没有保存。"_s.arg(caption));
                 return;
             }
         }

@@ -1,6 +1,7 @@
 #include "grid/U_tree.h"
 #include "ui_U_tree.h"
 
+#include "app/ColumnBoxes.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "grid/CategoryTree.h"
@@ -106,6 +107,7 @@ void TFrm_Tree::FormShow()
 {
     m_shown = true;
     setWindowTitle(RootCaption);
+    boxes::limitToColumns(table(), {{ui->Edit_name, u"name"}});
     LoadCategoryTree(ui->TreeView1, TableName, RootCaption);
 }
 

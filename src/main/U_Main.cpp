@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,7 +33,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -275,7 +273,9 @@ void TFrm_Main::createMenus()
     addEntry(design, Cmd::N39, u"  会员基本资料报表设计"_s);
     addEntry(design, Cmd::N8, u"  信封标签报表设计"_s);
     addEntry(design, Cmd::N9, u"  会员详细资料打印报表设计  "_s);
+    design->addSeparator();
     addEntry(design, Cmd::N40, u"  商品资料报表设计"_s);
+    design->addSeparator();
     addEntry(design, Cmd::N56, u"  消费单据设计"_s);
     addEntry(design, Cmd::N57, u"  储值卡充值单据设计"_s);
     addEntry(design, Cmd::N58, u"  计次卡充值单据设计"_s);
@@ -326,6 +326,7 @@ void TFrm_Main::createMenus()
     m = ui->N6;
     QAction *help = addLinkedEntry(m, Cmd::N10, Cmd::Help, u"帮助文件"_s);
     help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
 
     // The top menus themselves are reachable by name as well.
     for (QMenu *top : {ui->N1, ui->N24, ui->N3, ui->N15, ui->N6}) {
@@ -407,9 +408,10 @@ void TFrm_Main::updateCaption()
     const Session &s = Session::instance();
     if (s.ProgramTitle.isEmpty() && s.ProgramVersion.isEmpty())
         return;
+    // Exactly the stored title and version: no program name appended by the
+    // platform, no maximised child's caption (see WindowHost).
     setWindowTitle(s.ProgramTitle + s.ProgramVersion);
-    if (!s.ProgramTitle.isEmpty())
-        QGuiApplication::setApplicationDisplayName(s.ProgramTitle);
+    Prompt::setProgramTitle(s.ProgramTitle);
 }
 
 void TFrm_Main::LoadTitleAndOptions()
@@ -564,7 +566,7 @@ void TFrm_Main::HelpExecute()
         Prompt::warning(this, u"警告"_s, u"找不到帮助文件: "_s + file);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    Prompt::openFile(this, file);
 }
 
 // ---- closing ----

@@ -4,6 +4,8 @@
 #include "ops/MemberRules.h"
 #include "data/RowWriter.h"
 #include "app/AppPaths.h"
+#include "app/ColumnBoxes.h"
+#include "app/DateBox.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -13,36 +15,58 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Date boxes that can be empty: the first day they offer stands for "not set"
-// and shows blank; an empty box stores day 0.
-void makeClearable(QDateEdit *d)
-{
-    d->setMinimumDate(fmt::dayZero());
-    d->setSpecialValueText(u" "_s);
-    d->setDate(fmt::dayZero());
-}
-void clearDate(QDateEdit *d) { d->setDate(fmt::dayZero()); }
-void setDate(QDateEdit *d, const QVariant &v)
-{
-    const QDate date = fmt::toDate(v);
-    d->setDate(fmt::isDateSet(date) ? date : fmt::dayZero());
-}
+// Date boxes are empty when the date is not set.
+void clearDate(DateBox *d) { d->setDate({}); }
+void setDate(DateBox *d, const QVariant &v) { d->setDate(fmt::toDate(v)); }
 // Issue and expiry dates: day 0 when not set.
-QVariant dayOrZero(const QDateEdit *d) { return fmt::isDateSet(d->date()) ? d->date() : fmt::dayZero(); }
+QVariant dayOrZero(const DateBox *d) { return fmt::isDateSet(d->date()) ? d->date() : fmt::dayZero(); }
 // Birthday and the custom date: NULL when not set.
-QVariant dayOrNull(const QDateEdit *d)
+QVariant dayOrNull(const DateBox *d)
 {
     return fmt::isDateSet(d->date()) ? QVariant(d->date()) : QVariant(QMetaType::fromType<QDate>());
 }
 
 const QString WarningCaption = u"警告"_s;
+
+// The card data box and its four kind pages are separate grids: give their label
+// columns one width and their field columns one stretch, so the fields stay in
+// place when the card kind changes.
+void alignColumns(QWidget *box)
+{
+    QList<QGridLayout *> grids;
+    if (auto *g = qobject_cast<QGridLayout *>(box->layout()))
+        grids << g;
+    for (QGridLayout *g : box->findChildren<QGridLayout *>())
+        if (!grids.contains(g))
+            grids << g;
+    int labelWidth[2] = {0, 0};
+    for (QGridLayout *g : grids)
+        for (int i = 0; i < g->count(); ++i) {
+            int row, col, rowSpan, colSpan;
+            g->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+            auto *label = qobject_cast<QLabel *>(g->itemAt(i)->widget());
+            if (label && colSpan == 1 && (col == 0 || col == 2))
+                labelWidth[col / 2] = std::max(labelWidth[col / 2], label->sizeHint().width());
+        }
+    for (QGridLayout *g : grids) {
+        g->setColumnMinimumWidth(0, labelWidth[0]);
+        g->setColumnMinimumWidth(2, labelWidth[1]);
+        g->setColumnStretch(1, 1);
+        g->setColumnStretch(3, 1);
+        // A page with fewer rows keeps them at the top instead of spreading them.
+        if (g != box->layout())
+            g->setRowStretch(g->rowCount(), 1);
+    }
+}
 
 } // namespace
 
@@ -51,14 +75,27 @@ TFrm_AddCard::TFrm_AddCard(QWidget *parent) : QDialog(parent), ui(std::make_uniq
     ui->setupUi(this);
     setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    for (QDateEdit *d : findChildren<QDateEdit *>())
-        makeClearable(d);
     for (QLineEdit *e : {ui->Edit_Cent, ui->Edit_Cent2, ui->Edit_Cent3, ui->Edit_Cent4})
         e->setStyleSheet(u"background: #f0f0f0;"_s);
     ui->Lbl_khmoney2->setText(u"卡中金额"_s);
     ui->Lbl_khmoney3->setText(u"可用次数"_s);
+    // The level list drops down under the level box instead of taking room in the
+    // dialog, which would grow and spread its rows.
+    ui->DBGridEh1->setWindowFlags(Qt::Popup);
     ui->DBGridEh1->setVisible(false);
     ui->DBGridEh1->setReadOnly(true);
+    alignColumns(ui->GB2);
+    boxes::limitToColumns(u"T_Card"_s,
+                          {{ui->Edit_Name, u"MemName"}, {ui->Edit_Code, u"CardCode"}, {ui->Edit_dw, u"dw"},
+                           {ui->Edit_Address, u"address"}, {ui->Edit_tel, u"tel"}, {ui->Edit_Email, u"email"},
+                           {ui->Edit_Mobile, u"Mobile"}, {ui->Edit_Zip, u"Zip"}, {ui->Combo_mz, u"mz"},
+                           {ui->Edit_Other1, u"Other1"}, {ui->Edit_Other2, u"Other2"}, {ui->Edit_Other3, u"Other3"},
+                           {ui->Combo_Other5, u"Other5"}, {ui->Combo_Other6, u"Other6"},
+                           {ui->Edit_Pass2, u"Password"}, {ui->Edit_truepass, u"Password"},
+                           {ui->Edit_Pass3, u"Password"}, {ui->Edit_Pass4, u"Password"},
+                           {ui->Combo_User, u"UserName"}, {ui->Combo_User2, u"UserName"},
+                           {ui->Combo_User3, u"UserName"}, {ui->Combo_User4, u"UserName"},
+                           {ui->memo1, u"memo"}, {ui->memo2, u"memo"}, {ui->memo3, u"memo"}, {ui->memo4, u"memo"}});
     ui->Image1->installEventFilter(this);
     ui->Image1->setScaledContents(false);
 
@@ -89,7 +126,7 @@ TFrm_AddCard::TFrm_AddCard(QWidget *parent) : QDialog(parent), ui(std::make_uniq
 
     // Enter moves to the next box, as on the paper form the operator copies from.
     for (QWidget *w : findChildren<QWidget *>())
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QDateEdit *>(w))
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
             w->installEventFilter(this);
 }
 
@@ -126,7 +163,7 @@ void TFrm_AddCard::FormShow()
 {
     m_shown = true;
     TFrm_Data *dm = Frm_Data();
-    m_levels->open(u"select * from Dict_CardType"_s);
+    m_levels->open(u"select * from Dict_CardType order by ID"_s);
     DataGrid::Column id{u"ID"_s, u"ID"_s, 40};
     DataGrid::Column name{u"CardType"_s, u"会员卡级别"_s, 120};
     DataGrid::Column discount{u"Discount"_s, u"折扣"_s, 70};
@@ -144,7 +181,7 @@ void TFrm_AddCard::FormShow()
     ui->Combo_mz->clear();
     if (dm) {
         DataSet mz(&dm->ADOConnection1);
-        if (mz.open(u"select * from Dict_MZ"_s) && mz.fieldCount() > 1)
+        if (mz.open(u"select * from Dict_MZ order by ID"_s) && mz.fieldCount() > 1)
             for (int r = 0; r < mz.rowCount(); ++r)
                 ui->Combo_mz->addItem(mz.text(r, 1));
     }
@@ -179,7 +216,7 @@ void TFrm_AddCard::applyCaptions()
     if (!dm)
         return;
     DataSet rows(&dm->ADOConnection1);
-    if (!rows.open(u"select * from T_FieldShow where tablename = ?"_s, SqlArgs{u"card"_s}))
+    if (!rows.open(u"select * from T_FieldShow where tablename = ? order by ID"_s, SqlArgs{u"card"_s}))
         return;
     const QList<QLabel *> labels = findChildren<QLabel *>();
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -220,7 +257,7 @@ void TFrm_AddCard::clearForm()
     const QString op = Session::instance().CurrentOperator;
     for (int i = 0; i < 4; ++i) {
         const Page p = page(i);
-        clearDate(p.issue);
+        p.issue->setDate(QDate::currentDate()); // a new card is issued today
         clearDate(p.expiry);
         p.cent->setText(u"0"_s);
         p.startCent->setText(u"0"_s);
@@ -348,6 +385,13 @@ void TFrm_AddCard::Btn_OKClick()
     const int kindIndex = ui->PageControl1->currentIndex();
     const QString kind = members::cardKinds().value(kindIndex);
 
+    // A typed text that is not a date is not stored as an empty date.
+    for (DateBox *d : findChildren<DateBox *>())
+        if (d->isVisibleTo(this) && !d->isValidText()) {
+            Prompt::warning(this, WarningCaption, u"“%1”不是日期，请按 2025-01-15 的样子输入。"_s.arg(d->text().trimmed()));
+            refocus(d);
+            return;
+        }
     if (ui->Edit_Pass2->text() != ui->Edit_truepass->text()) {
         Prompt::information(this, u"提示"_s, u"两次输入的密码不一致,请重新输入!"_s);
         ui->Edit_truepass->clear();
@@ -388,6 +432,13 @@ void TFrm_AddCard::Btn_OKClick()
     double discount = 0;
     const QString discountText = ui->Combo_CardLevel->currentText();
     if (!checkNumber(discountText, nullptr, captionOf(u"F_type"_s), true, &discount)) {
+        refocus(ui->Combo_CardLevel);
+        return;
+    }
+    // The discount is the factor paid: 0.95 for 95%, never 95.
+    if (!discountText.trimmed().isEmpty() && !(discount > 0 && discount <= 1)) {
+        Prompt::show(this, WarningCaption, QString(captionOf(u"F_type"_s) + u"必须大于0且不大于1，例如九五折填0.95!"_s),
+                     Prompt::Icon::Information);
         refocus(ui->Combo_CardLevel);
         return;
     }
@@ -494,7 +545,13 @@ void TFrm_AddCard::Image1DblClick()
         setPicture(file);
 }
 
-void TFrm_AddCard::ShowLevelGrid() { ui->DBGridEh1->setVisible(true); }
+void TFrm_AddCard::ShowLevelGrid()
+{
+    DataGrid *grid = ui->DBGridEh1;
+    grid->resize(std::max(ui->edit_level->width(), 260), 160);
+    grid->move(ui->edit_level->mapToGlobal(QPoint(0, ui->edit_level->height())));
+    grid->setVisible(true);
+}
 
 void TFrm_AddCard::DBGridEh1CellClick()
 {

@@ -5,7 +5,7 @@
 
 class DataSet;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 namespace Ui { class TFrm_AddCard; }
@@ -46,8 +46,8 @@ protected:
 private:
     struct Page
     {
-        QDateEdit *issue;
-        QDateEdit *expiry;
+        DateBox *issue;
+        DateBox *expiry;
         QLineEdit *cent;
         QLineEdit *startCent;
         QComboBox *recorder;

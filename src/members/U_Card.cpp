@@ -74,6 +74,9 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
             Timer1->start();
     });
     connect(ui->Edit_key, &QLineEdit::returnPressed, this, &TFrm_Card::Edit_keyKeyPress);
+    // The swipe box has the focus whenever the list opens: the main commands' keys still work.
+    Actions::letCommandKeysThrough(ui->Edit_key);
+    Actions::letCommandKeysThrough(ui->Edit_key1);
     connect(ui->Edit_key1, &QLineEdit::returnPressed, this, [this] {
         if (ui->Btn_OK->isEnabled())
             Btn_OKClick();
@@ -99,6 +102,11 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     connect(ui->SpeedButton3, &QToolButton::clicked, this, [] { Actions::trigger(Cmd::DelCash); });
 
     if (TFrm_Data *dm = Frm_Data()) {
+        // The count follows the list whoever adds, removes or reloads its rows.
+        for (auto signal : {&DataSet::afterOpen, &DataSet::afterClose})
+            connect(dm->Qry_Card, signal, this, &TFrm_Card::ShowStatusText);
+        for (auto signal : {&DataSet::rowInserted, &DataSet::rowRemoved})
+            connect(dm->Qry_Card, signal, this, &TFrm_Card::ShowStatusText);
         ui->DBGridEh1->setDataSet(dm->Qry_Card);
         ui->DBGridEh2->setDataSet(dm->Qry_CardCash);
         ui->DBGridEh4->setDataSet(dm->Qry_Detail);
@@ -234,15 +242,15 @@ void TFrm_Card::FormShow()
     if (!dm)
         return;
     ui->Combo_Field->clear();
-    if (dm->OpenSQL(dm->Qry_Str, u"select * from T_FieldShow where tablename = ?"_s, SqlArgs{u"Card"_s})) {
+    if (dm->OpenSQL(dm->Qry_Str, u"select * from T_FieldShow where tablename = ? order by ID"_s, SqlArgs{u"Card"_s})) {
         for (int r = 0; r < dm->Qry_Str->rowCount(); ++r)
             ui->Combo_Field->addItem(dm->Qry_Str->value(r, u"Name"_s).toString(),
                                      dm->Qry_Str->value(r, u"Field"_s).toString());
         ui->Combo_Field->setCurrentIndex(ui->Combo_Field->count() > 0 ? 0 : -1);
     }
-    dm->OpenSQL(dm->Qry_Card, u"select * from T_Card"_s);
-    dm->OpenSQL(dm->Qry_CardCash, u"select * from T_CardCash where CardCode = :CardCode order by CashDate DESC"_s);
-    dm->OpenSQL(dm->Qry_Detail, u"select * from T_CardCashDetail where BillCode = :BillCode"_s);
+    dm->OpenSQL(dm->Qry_Card, u"select * from T_Card order by UserID"_s);
+    dm->OpenSQL(dm->Qry_CardCash, u"select * from T_CardCash where CardCode = :CardCode order by CashDate DESC, CashID DESC"_s);
+    dm->OpenSQL(dm->Qry_Detail, u"select * from T_CardCashDetail where BillCode = :BillCode order by ID"_s);
     BuildGridColumns(ui->DBGridEh1, dm->Qry_Card, u"card"_s);
     BuildGridColumns(ui->DBGridEh2, dm->Qry_CardCash, u"Cash"_s);
     BuildGridColumns(ui->DBGridEh4, dm->Qry_Detail, u"CashDetail2"_s);

@@ -84,7 +84,7 @@ void TFrm_CardType::FormShow()
     m_shown = true;
     setWindowTitle(u"会员卡级别管理"_s);
     TFrm_Data *dm = Frm_Data();
-    dm->OpenSQL(dm->Qry_CardType, u"select * from Dict_CardType"_s);
+    dm->OpenSQL(dm->Qry_CardType, u"select * from Dict_CardType order by ID"_s);
     dm->Qry_CardType->first();
     copyCurrentLevel();
     BuildGridColumns(ui->DBGridEh1, dm->Qry_CardType, u"MemLevel"_s);
@@ -139,6 +139,9 @@ void TFrm_CardType::SaveCardTypeExecute()
     double discount = 0;
     if (!fmt::parseNumber(ui->Edit_Discount->text(), &discount))
         return refuse(u"折扣率必须是数字!"_s, ui->Edit_Discount);
+    // The discount is the factor paid: 0.95 for 95%, never 95.
+    if (!(discount > 0 && discount <= 1))
+        return refuse(u"折扣率必须大于0且不大于1，例如九五折填0.95!"_s, ui->Edit_Discount);
     Money upgrade;
     const bool hasUpgrade = !ui->Edit_UpgradeMoney->text().trimmed().isEmpty();
     if (hasUpgrade && !Money::parse(ui->Edit_UpgradeMoney->text().trimmed(), &upgrade))

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/RowWriter.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,27 @@ bool saveAutoGoodsCode(Database &db, bool on, QString *error)
         return false;
     setAutoGoodsCode(on);
     return true;
+}
+
+QString proposeGoodsCode(Database &db, const QString &stored, QString *error)
+{
+    QString code = stored.trimmed();
+    if (code.isEmpty())
+        code = QString::fromUtf16(FirstGoodsCode);
+    QSet<QString> taken;
+    QSqlQuery q;
+    if (!db.query(q, u"select GoodsCode from T_Goods"_s, SqlArgs{}, error))
+        return {};
+    while (q.next())
+        taken.insert(q.value(0).toString().trimmed().toLower());
+    // A stored proposal that an item took meanwhile (a renamed code, another
+    // workstation) moves on to the first free one.
+    while (taken.contains(code.toLower())) {
+        code = AutoAdd(code);
+        if (code.isEmpty())
+            return {};
+    }
+    return code;
 }
 
 bool goodsCodeTaken(Database &db, const QString &code, const QVariant &exceptGoodsId, bool *taken, QString *error)

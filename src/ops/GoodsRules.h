@@ -21,6 +21,13 @@ void setAutoGoodsCode(bool on);
 // Stores the setting for every workstation (T_SoftInfo) and takes it here too.
 bool saveAutoGoodsCode(Database &db, bool on, QString *error);
 
+// The code proposed for a new item: the stored next code (trimmed; FirstGoodsCode
+// when none is stored), moved on past codes that items already have, compared
+// trimmed and without case. Empty when the stored code has no counter to move on
+// (the operator types a code) or when the database fails (*error set).
+inline constexpr char16_t FirstGoodsCode[] = u"SP0001";
+QString proposeGoodsCode(Database &db, const QString &stored, QString *error = nullptr);
+
 // Whether another goods item already uses the code (compared as the database
 // compares names, without case). exceptGoodsId skips the item being edited.
 // False with *error set when the database fails.

@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup() { tdb.tearDown(); }
     void listShowsOperatorsInLoginList();
+    void listKeepsKeyOrderAfterARowIsWritten();
     void loginRules_data();
     void loginRules();
     void longNameIsCutAndKeepsItsOwnRights();
@@ -85,6 +86,25 @@ void TestLogin::listShowsOperatorsInLoginList()
     dlg.FormShow();
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(dlg.windowTitle(), u"登录"_s);
+}
+
+// Writing an operator's row (PostgreSQL then returns it last when no order is
+// asked for) must not move it in the list: the remembered position names a person.
+void TestLogin::listKeepsKeyOrderAfterARowIsWritten()
+{
+    addOperator(u"收银员"_s, u"1"_s, 1);
+    addOperator(u"店长"_s, u"1"_s, 1);
+    QVERIFY(tdb.exec(u"update admin set Password = 'x' where UserName = 'Admin'"_s));
+    QVERIFY(tdb.exec(u"update admin set PartName = PartName where UserName = '收银员'"_s));
+    tdb.data()->Ini.writeInteger(u"login"_s, u"username"_s, 0);
+    TFrm_Login dlg;
+    dlg.FormShow();
+    auto *combo = dlg.findChild<QComboBox *>(u"Combo_User"_s);
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names << combo->itemText(i);
+    QCOMPARE(names, (QStringList{u"Admin"_s, u"收银员"_s, u"店长"_s}));
+    QCOMPARE(combo->currentText(), u"Admin"_s);
 }
 
 void TestLogin::loginRules_data()

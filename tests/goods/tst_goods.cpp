@@ -49,11 +49,14 @@ private slots:
     void batchDeleteGoesOnAfterAFailure();
     void windowRights_data();
     void windowRights();
+    void popupEntriesRunTheirCommands();
     void saveAsWorkbook();
     void printListsWhatTheCatalogueShows();
 
     void autoCodeProposedAndAdvanced();
     void exitKeepsEditedProposal();
+    void firstCodesOnANewCatalogue();
+    void proposalSkipsCodesInUse();
     void codeWithoutCounterProposesNothing();
     void tickingAutoWritesSetting();
     void categoryPickedInEditor();
@@ -391,13 +394,40 @@ void TestGoods::windowRights()
     QVERIFY(!enabled(w.get()));
 }
 
+// The grid's popup entries carry their own names and run the main window's commands.
+void TestGoods::popupEntriesRunTheirCommands()
+{
+    auto w = openGoods();
+    auto *menu = w->findChild<QMenu *>(u"PopupMenu2"_s);
+    QVERIFY(menu);
+    const struct { const char16_t *entry, *command, *caption; } entries[] = {
+        {u"N3", u"Addgoods_Add", u"添加商品"}, {u"N13", u"Addgoods_Edit", u"编辑商品"}, {u"N14", u"Addgoods_del", u"删除商品"}};
+    for (const auto &e : entries) {
+        QAction *entry = w->findChild<QAction *>(QString::fromUtf16(e.entry));
+        QVERIFY2(entry && menu->actions().contains(entry), qPrintable(QString::fromUtf16(e.entry)));
+        QCOMPARE(entry->text(), QString::fromUtf16(e.caption));
+        QAction *command = Actions::find(QString::fromUtf16(e.command));
+        command->setEnabled(false);
+        QVERIFY(!entry->isEnabled());
+        command->setEnabled(true);
+        QVERIFY(entry->isEnabled());
+        // Only count that the command runs: its own window is tested elsewhere.
+        disconnect(command, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        connect(command, &QAction::triggered, this, [&] { ++runs; });
+        entry->trigger();
+        QCOMPARE(runs, 1);
+        disconnect(command, &QAction::triggered, nullptr, nullptr);
+    }
+}
+
 void TestGoods::saveAsWorkbook()
 {
     auto w = openGoods();
     const QString typed = QDir(tdb.home()).filePath(u"商品"_s);
     sp->chooseFile(typed);
     w->Excel2Click();
-    QVERIFY2(sp->messages.isEmpty(), qPrintable(sp->texts().join(u'|')));
+    QCOMPARE(sp->texts(), QStringList{u"文件"_s + ExportFileName(typed) + u"已保存。"_s});
     QFile f(ExportFileName(typed));
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
     QCOMPARE(f.read(2), QByteArray("PK")); // a real workbook (a zip package)
@@ -443,6 +473,7 @@ void TestGoods::autoCodeProposedAndAdvanced()
     QVERIFY(tdb.exec(u"update T_SoftInfo set autogoodscode = 1"_s));
     tdb.data()->Ini.writeString(u"Other"_s, u"goodsCode"_s, u"SP0041"_s);
     auto w = openGoods();
+    QCOMPARE(w->statusText(), u"当前共有 5 条记录"_s);
     const ModalRun run = withEditor([] { Actions::trigger(Cmd::AddGoods); }, [](TFrm_Addgoods *d) {
         QCOMPARE(d->windowTitle(), u"新增商品信息"_s);
         QVERIFY(d->findChild<QCheckBox *>(u"cb_Auto"_s)->isChecked());
@@ -459,8 +490,9 @@ void TestGoods::autoCodeProposedAndAdvanced()
     QCOMPARE(goodsValue(u"SP0041"_s, u"GoodsName"_s).toString(), u"柠檬茶"_s);
     QCOMPARE(Money::fromVariant(goodsValue(u"SP0041"_s, u"SalePrice"_s)), Money::fromString(u"4.5"_s));
     QCOMPARE(tdb.data()->Ini.readString(u"Other"_s, u"goodsCode"_s), u"SP0042"_s);
-    // The catalogue shows the shared query, so the new item is there at once.
+    // The catalogue shows the shared query, so the new item is there at once, and counted.
     QVERIFY(rowOf(u"SP0041"_s) >= 0);
+    QCOMPARE(w->statusText(), u"当前共有 6 条记录"_s);
 
     // The next editor proposes the advanced code.
     const ModalRun again = withEditor([] { Actions::trigger(Cmd::Addgoods_Add); }, [](TFrm_Addgoods *d) {
@@ -468,6 +500,41 @@ void TestGoods::autoCodeProposedAndAdvanced()
         d->reject();
     });
     QVERIFY(again.seen);
+}
+
+// A new database: "自动" is ticked, nothing is stored yet. The first item gets a
+// real code and the second the next one.
+void TestGoods::firstCodesOnANewCatalogue()
+{
+    QVERIFY(tdb.exec(u"DELETE FROM T_Goods"_s));
+    QVERIFY(tdb.exec(u"update T_SoftInfo set autogoodscode = 1"_s));
+    tdb.data()->Ini.writeString(u"Other"_s, u"goodsCode"_s, QString());
+    for (const QString &expected : {u"SP0001"_s, u"SP0002"_s}) {
+        const ModalRun run = withEditor([] { goods::openGoodsEditor(1); }, [&](TFrm_Addgoods *d) {
+            QCOMPARE(d->findChild<QLineEdit *>(u"Edit_Code"_s)->text(), expected);
+            d->findChild<QLineEdit *>(u"Edit_Name"_s)->setText(u"商品"_s + expected);
+            QTest::mouseClick(d->findChild<QPushButton *>(u"Btn_OK"_s), Qt::LeftButton);
+        });
+        QVERIFY(run.seen && !run.stayedOpen);
+        QVERIFY2(sp->messages.isEmpty(), qPrintable(sp->texts().join(u'|')));
+        QCOMPARE(goodsValue(expected, u"GoodsName"_s).toString(), u"商品"_s + expected);
+    }
+    QCOMPARE(tdb.scalar(u"select count(*) from T_Goods where GoodsCode = ''"_s).toInt(), 0);
+}
+
+// The stored proposal was taken meanwhile (an item renamed to it): the editor
+// proposes the first code no item has.
+void TestGoods::proposalSkipsCodesInUse()
+{
+    QVERIFY(tdb.exec(u"update T_SoftInfo set autogoodscode = 1"_s));
+    tdb.data()->Ini.writeString(u"Other"_s, u"goodsCode"_s, u"SP0042"_s);
+    QVERIFY(tdb.exec(u"update T_Goods set GoodsCode = 'sp0042' where GoodsCode = 'G1'"_s));
+    QVERIFY(tdb.exec(u"update T_Goods set GoodsCode = 'SP0043' where GoodsCode = 'G2'"_s));
+    const ModalRun run = withEditor([] { goods::openGoodsEditor(1); }, [](TFrm_Addgoods *d) {
+        QCOMPARE(d->findChild<QLineEdit *>(u"Edit_Code"_s)->text(), u"SP0044"_s);
+        d->reject();
+    });
+    QVERIFY(run.seen);
 }
 
 void TestGoods::exitKeepsEditedProposal()
@@ -573,6 +640,11 @@ void TestGoods::refusals_data()
                                           << u"销售单价必须是数字!"_s;
     QTest::newRow("edit: in price text") << 0 << u"矿泉水"_s << u"G1"_s << u"2"_s << u"1..5"_s
                                          << u"进货单价必须是数字!"_s;
+    QTest::newRow("add: negative sale price") << 1 << u"新品"_s << u"N1"_s << u"-1"_s << u"0"_s << u"销售单价不能为负数!"_s;
+    QTest::newRow("edit: negative in price") << 0 << u"矿泉水"_s << u"G1"_s << u"2"_s << u"-0.5"_s
+                                             << u"进货单价不能为负数!"_s;
+    QTest::newRow("add: empty code") << 1 << u"新品"_s << u"  "_s << u"1"_s << u"0"_s << u"商品编码不能为空!"_s;
+    QTest::newRow("edit: code emptied") << 0 << u"矿泉水"_s << QString() << u"2"_s << u"0"_s << u"商品编码不能为空!"_s;
     QTest::newRow("add: empty price") << 1 << u"新品"_s << u"N1"_s << QString() << u"0"_s << u"销售单价必须是数字!"_s;
 }
 

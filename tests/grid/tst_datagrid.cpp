@@ -142,6 +142,8 @@ private slots:
         DataGrid grid;
         QVERIFY(!BuildGridColumns(&grid, ds.get(), QString::fromLatin1(Config)));
         QCOMPARE(sp.messages.size(), 1);
+        QCOMPARE(sp.last().caption, u"错误"_s);
+        QCOMPARE(sp.last().text, u"找不到字段“NoSuchField”，表格只显示它前面的列。"_s);
         QCOMPARE(grid.columns().size(), 6); // the columns before the missing one stay
     }
 
@@ -226,6 +228,33 @@ private slots:
         for (int r = 0; r < ds->rowCount(); ++r)
             ids << ds->value(r, u"ID"_s).toInt();
         QCOMPARE(ids, order);
+    }
+
+    // The data set is shared and keeps its sort when a window opens it again (or
+    // after logging in again): the new grid shows the markers of that sort.
+    void reopenedGridShowsTheDataSetsSort()
+    {
+        {
+            DataGrid first;
+            QVERIFY(BuildGridColumns(&first, ds.get(), QString::fromLatin1(Config)));
+            first.clickTitle(ds->field(ds->fieldIndex(u"CardCode"_s)).name, false);
+            first.clickTitle(ds->field(ds->fieldIndex(u"CardCode"_s)).name, false);
+            first.clickTitle(ds->field(ds->fieldIndex(u"MemName"_s)).name, true);
+            ApplyGridSort(&first, ds.get());
+        }
+        QVERIFY(ds->open(u"select * from G_Test order by ID"_s));
+        DataGrid again;
+        QVERIFY(BuildGridColumns(&again, ds.get(), QString::fromLatin1(Config)));
+        const auto markers = again.sortMarkers();
+        QCOMPARE(markers.size(), 2);
+        QCOMPARE(markers[0].first.toLower(), u"cardcode"_s);
+        QCOMPARE(markers[0].second, Qt::DescendingOrder);
+        QCOMPARE(markers[1].first.toLower(), u"memname"_s);
+        QCOMPARE(markers[1].second, Qt::AscendingOrder);
+        QCOMPARE(GridSortText(&again), ds->sortText().prepend(u"  "_s));
+        // and the rows are in that order
+        QCOMPARE(ds->text(0, ds->fieldIndex(u"CardCode"_s)), u"A002"_s);
+        QCOMPARE(ds->text(1, ds->fieldIndex(u"MemName"_s)), u"Wang"_s);
     }
 
     void headerClickMarks()
@@ -329,6 +358,28 @@ private slots:
         QVERIFY(!sheet.contains(u"r=\"F3\""_s));
     }
 
+    // File dialogs start in the program's home, then in the folder last used;
+    // "open the file?" answered yes with no program for it says so.
+    void exportStartFolderAndOpening()
+    {
+        DataGrid grid;
+        QVERIFY(BuildGridColumns(&grid, ds.get(), QString::fromLatin1(Config)));
+        ScriptedPrompt sp;
+        QVERIFY(QDir().mkpath(tdb.home() + u"/out"_s));
+        sp.chooseFile(tdb.home() + u"/out/a.xlsx"_s);
+        sp.answer(QMessageBox::Cancel);
+        QVERIFY(ExportGridToExcel(ds.get(), &grid));
+        sp.chooseFile(tdb.home() + u"/out/b"_s);
+        sp.answer(QMessageBox::Ok);
+        sp.openSucceeds = false;
+        QVERIFY(ExportGridToExcel(ds.get(), &grid));
+        QCOMPARE(sp.fileDirs, (QStringList{tdb.home(), tdb.home() + u"/out"_s}));
+        QCOMPARE(sp.opened, QStringList{tdb.home() + u"/out/b.xlsx"_s});
+        QCOMPARE(sp.last().caption, u"警告"_s);
+        QVERIFY2(sp.last().text.contains(u"没有可以打开这个文件的程序"_s) && sp.last().text.contains(u"b.xlsx"_s),
+                 qPrintable(sp.last().text));
+    }
+
     void exportRefusals()
     {
         DataGrid grid;
@@ -391,6 +442,41 @@ private slots:
                             {QString::fromLatin1(Config)}).toInt(), 0);
     }
 
+    // A caption stored with a trailing blank is still the row the chooser names;
+    // a caption that names no row is reported, not announced as done.
+    void fieldChooserMatchesTrimmedAndReportsNoRow()
+    {
+        QVERIFY(tdb.exec(u"update T_FieldShow set Name='姓名 ' where TableName=? and Field='MemName'"_s,
+                         {QString::fromLatin1(Config)}));
+        ScriptedPrompt sp;
+        TFrm_FieldShow dlg;
+        dlg.ConfigTableName = QString::fromLatin1(Config);
+        dlg.show();
+        auto *src = dlg.findChild<QListWidget *>(u"SrcList"_s);
+        auto *dst = dlg.findChild<QListWidget *>(u"DstList"_s);
+        // listed in ShowID order
+        QCOMPARE(dst->item(0)->text(), u"卡号"_s);
+        QCOMPARE(dst->item(1)->text().trimmed(), u"姓名"_s);
+        dst->setCurrentRow(1);
+        dlg.findChild<QPushButton *>(u"SP_left"_s)->click();
+        dlg.Btn_okClick();
+        QCOMPARE(sp.texts(), QStringList{u"修改完成！"_s});
+        QCOMPARE(tdb.scalar(u"select Show from T_FieldShow where TableName=? and Field='MemName'"_s,
+                            {QString::fromLatin1(Config)}).toInt(), 0);
+
+        // Another workstation renames the caption meanwhile: nothing matches any more.
+        QVERIFY(tdb.exec(u"update T_FieldShow set Name='名字' where TableName=? and Field='MemName'"_s,
+                         {QString::fromLatin1(Config)}));
+        src->setCurrentRow(src->count() - 1);
+        dlg.findChild<QPushButton *>(u"SP_right"_s)->click();
+        dlg.Btn_okClick();
+        QCOMPARE(sp.messages.size(), 2);
+        QVERIFY2(sp.last().text != u"修改完成！"_s, qPrintable(sp.last().text));
+        QVERIFY(sp.last().text.contains(u"姓名"_s));
+        QCOMPARE(tdb.scalar(u"select Show from T_FieldShow where TableName=? and Field='MemName'"_s,
+                            {QString::fromLatin1(Config)}).toInt(), 0);
+    }
+
     // Not a check: a picture of a grid for people to look at (set ORVALIS_SHOT_DIR).
     void screenshot()
     {
@@ -437,6 +523,8 @@ private slots:
         QVERIFY(m->setData(m->index(row, q->fieldIndex(u"Name"_s)), u"会员姓名"_s));
         dlg.findChild<QPushButton *>(u"BitBtn1"_s)->click();
         QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u'|')));
+        QVERIFY(!dlg.isVisible()); // OK saves and closes
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(tdb.scalar(u"select Name from T_FieldShow where TableName=? and Field='MemName'"_s,
                             {QString::fromLatin1(Config)}).toString(), u"会员姓名"_s);
     }

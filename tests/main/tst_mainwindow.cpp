@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ private slots:
     void operatorWithoutRowsGetsNoGatedCommand();
     void fewerRowsLeaveLaterPositionsOff();
     void captionIsTitlePlusVersion();
+    void designMenuHasItsSeparators();
     void closingWritesMemberCount();
     void handoverNoDoesNothing();
     void timer2OpensMemberListOnce();
@@ -386,11 +388,28 @@ void TestMainWindow::captionIsTitlePlusVersion()
     QVERIFY(tdb.exec(u"UPDATE T_SoftInfo SET SoftName = ?, Version = ?"_s, {u"美发会员"_s, u"V2.1"_s}));
     w->show();
     QCOMPARE(w->windowTitle(), u"美发会员V2.1"_s);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), u"美发会员"_s);
+    // Nothing that the platform would append to the caption.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    // The member list opens maximised and the caption stays exactly the stored one.
+    QTRY_VERIFY(!w->mdiArea()->subWindowList().isEmpty());
+    QMdiSubWindow *sub = w->mdiArea()->subWindowList().first();
+    QTRY_VERIFY(sub->isMaximized());
+    QCOMPARE(sub->windowTitle(), u"会员信息"_s);
+    QCOMPARE(w->windowTitle(), u"美发会员V2.1"_s);
     QCOMPARE(w->findChild<QLabel *>(u"StatusPanel2"_s)->text(), QCoreApplication::applicationFilePath());
     QVERIFY(w->findChild<QLabel *>(u"StatusPanel1"_s));
     QVERIFY(!Actions::find(Cmd::N37)->isVisible());
     QVERIFY(!Actions::find(Cmd::N36)->isVisible());
+}
+
+void TestMainWindow::designMenuHasItsSeparators()
+{
+    auto *design = w->findChild<QMenu *>(u"N5"_s);
+    QVERIFY(design);
+    QStringList entries;
+    for (QAction *a : design->actions())
+        entries << (a->isSeparator() ? u"-"_s : a->objectName());
+    QCOMPARE(entries, (QStringList{u"N39"_s, u"N8"_s, u"N9"_s, u"-"_s, u"N40"_s, u"-"_s, u"N56"_s, u"N57"_s, u"N58"_s}));
 }
 
 void TestMainWindow::closingWritesMemberCount()

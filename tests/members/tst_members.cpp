@@ -41,6 +41,8 @@ private slots:
     void addEachKind_data();
     void addEachKind();
     void duplicateCardNumberRefused();
+    void editorLayoutStaysPut();
+    void boxesTakeWhatTheirColumnHolds();
     void numbersCheckedBeforeWriting_data();
     void numbersCheckedBeforeWriting();
     void editKeepsPointsTrue();
@@ -57,6 +59,8 @@ private slots:
     void cardReader_data();
     void cardReader();
     void swipeTimerClearsQuietly();
+    void commandKeysWorkFromTheSearchBoxes_data();
+    void commandKeysWorkFromTheSearchBoxes();
     void lossReportOfDiscountCard();
     void cardLevelChecks_data();
     void cardLevelChecks();
@@ -237,7 +241,7 @@ void TestMembers::addEachKind()
     QCOMPARE(q.value(3).toDouble(), 5.0);
     if (kind == 3) // the first level is taken when the operator does not pick one
         QCOMPARE(q.value(4).toString(), tdb.scalar(u"select CardType from Dict_CardType order by ID"_s).toString());
-    QCOMPARE(fmt::toDate(q.value(5)), fmt::dayZero());
+    QCOMPARE(fmt::toDate(q.value(5)), QDate::currentDate()); // a new card is issued today
     if (kind == 1)
         QCOMPARE(q.value(6).toString(), u"123"_s);
     QCOMPARE(q.value(7).toString(), u"Admin"_s);
@@ -248,8 +252,67 @@ void TestMembers::addEachKind()
                  amount);
     QCOMPARE(count(u"select count(*) from T_CardLedger where UserID = ?"_s, {id}), qint64(journal));
     QVERIFY(ledger::mismatches(tdb.db()).isEmpty());
-    // The list shows the new member as its current row.
+    // The list shows the new member as its current row, and the count has it too.
     QCOMPARE(tdb.data()->Qry_Card->text(u"CardCode"_s), u"K001"_s);
+    QCOMPARE(status->text(), u" 共有 "_s + QString::number(count(u"select count(*) from T_Card"_s)) + u" 条记录"_s);
+}
+
+// Changing the card kind keeps the fields where they are, and the level list
+// drops down without growing the dialog.
+void TestMembers::editorLayoutStaysPut()
+{
+    ScriptedPrompt sp;
+    openList();
+    TFrm_AddCard dlg;
+    dlg.AddMode = 1;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QSize size = dlg.size();
+    auto *kindBox = child<QComboBox>(&dlg, u"Combo_Card"_s);
+    const QString issue[] = {u"DE_bksj"_s, u"DE_bksj2"_s, u"DE_bksj3"_s, u"DE_bksj4"_s};
+    const QString expiry[] = {u"DE_dqsj"_s, u"DE_dqsj2"_s, u"DE_dqsj3"_s, u"DE_dqsj4"_s};
+    QList<QRect> issueAt, expiryAt;
+    for (int k = 0; k < 4; ++k) {
+        kindBox->setCurrentIndex(k);
+        QApplication::processEvents();
+        for (auto [name, out] : {std::pair{issue[k], &issueAt}, std::pair{expiry[k], &expiryAt}}) {
+            QWidget *w = child<QWidget>(&dlg, name);
+            *out << QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+        }
+    }
+    for (int k = 1; k < 4; ++k) {
+        QCOMPARE(issueAt[k], issueAt[0]);
+        QCOMPARE(expiryAt[k], expiryAt[0]);
+    }
+    // the fields line up with the boxes above the pages
+    QCOMPARE(issueAt[0].left(), child<QWidget>(&dlg, u"Edit_Code"_s)->mapTo(&dlg, QPoint(0, 0)).x());
+    QCOMPARE(dlg.size(), size);
+
+    kindBox->setCurrentIndex(3);
+    const QRect level = QRect(child<QWidget>(&dlg, u"edit_level"_s)->mapTo(&dlg, QPoint(0, 0)),
+                              child<QWidget>(&dlg, u"edit_level"_s)->size());
+    dlg.ShowLevelGrid();
+    QApplication::processEvents();
+    QVERIFY(child<QWidget>(&dlg, u"DBGridEh1"_s)->isVisible());
+    QCOMPARE(dlg.size(), size);
+    QCOMPARE(QRect(child<QWidget>(&dlg, u"edit_level"_s)->mapTo(&dlg, QPoint(0, 0)),
+                   child<QWidget>(&dlg, u"edit_level"_s)->size()), level);
+    dlg.reject();
+}
+
+// Every box takes at most what its column holds.
+void TestMembers::boxesTakeWhatTheirColumnHolds()
+{
+    TFrm_AddCard dlg;
+    dlg.AddMode = 1;
+    dlg.FormShow();
+    auto *name = child<QLineEdit>(&dlg, u"Edit_Name"_s);
+    name->setText(QString(222, u'张'));
+    QCOMPARE(name->text().size(), 30);
+    QCOMPARE(child<QLineEdit>(&dlg, u"Edit_Code"_s)->maxLength(), 20);
+    QCOMPARE(child<QLineEdit>(&dlg, u"Edit_Zip"_s)->maxLength(), 6);
+    QCOMPARE(child<QComboBox>(&dlg, u"Combo_mz"_s)->lineEdit()->maxLength(), 30);
+    QCOMPARE(child<QLineEdit>(&dlg, u"memo3"_s)->maxLength(), 20);
 }
 
 void TestMembers::duplicateCardNumberRefused()
@@ -276,9 +339,14 @@ void TestMembers::numbersCheckedBeforeWriting_data()
     QTest::addColumn<QString>("startCent");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("points not a number") << u"abc"_s << u"100"_s << u"初始积分必须是数字!"_s;
-    QTest::newRow("amount not a number") << u"0"_s << u"10O"_s << u"开户金额必须是数字!"_s;
-    QTest::newRow("negative amount") << u"0"_s << u"-50"_s << u"开户金额不能为负数!"_s;
+    QTest::addColumn<QString>("discount");
+    QTest::newRow("points not a number") << u"abc"_s << u"100"_s << u"初始积分必须是数字!"_s << QString();
+    QTest::newRow("amount not a number") << u"0"_s << u"10O"_s << u"开户金额必须是数字!"_s << QString();
+    QTest::newRow("negative amount") << u"0"_s << u"-50"_s << u"开户金额不能为负数!"_s << QString();
+    const QString range = u"折扣必须大于0且不大于1，例如九五折填0.95!"_s;
+    QTest::newRow("discount 95") << u"0"_s << u"100"_s << range << u"95"_s;
+    QTest::newRow("discount 0") << u"0"_s << u"100"_s << range << u"0"_s;
+    QTest::newRow("discount negative") << u"0"_s << u"100"_s << range << u"-0.5"_s;
 }
 
 void TestMembers::numbersCheckedBeforeWriting()
@@ -286,6 +354,7 @@ void TestMembers::numbersCheckedBeforeWriting()
     QFETCH(QString, startCent);
     QFETCH(QString, amount);
     QFETCH(QString, message);
+    QFETCH(QString, discount);
     ScriptedPrompt sp;
     TFrm_AddCard dlg;
     dlg.AddMode = 1;
@@ -293,6 +362,7 @@ void TestMembers::numbersCheckedBeforeWriting()
     child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"丙"_s);
     child<QLineEdit>(&dlg, u"Edit_Code"_s)->setText(u"C01"_s);
     child<QComboBox>(&dlg, u"Combo_Card"_s)->setCurrentIndex(2);
+    child<QComboBox>(&dlg, u"Combo_CardLevel"_s)->setEditText(discount);
     child<QLineEdit>(&dlg, u"Edit_StartCent3"_s)->setText(startCent);
     child<QLineEdit>(&dlg, u"Edit_khmoney3"_s)->setText(amount);
     dlg.Btn_OKClick();
@@ -576,6 +646,45 @@ void TestMembers::swipeTimerClearsQuietly()
     QVERIFY(sp.messages.isEmpty());
 }
 
+void TestMembers::commandKeysWorkFromTheSearchBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("key");
+    QTest::newRow("swipe Ctrl+A") << u"Edit_key"_s << u"AddCard"_s << int(Qt::Key_A);
+    QTest::newRow("swipe Ctrl+E") << u"Edit_key"_s << u"EditCard"_s << int(Qt::Key_E);
+    QTest::newRow("keyword Ctrl+D") << u"Edit_key1"_s << u"DelCard"_s << int(Qt::Key_D);
+}
+
+// The swipe box has the focus when the list opens; Ctrl+A, Ctrl+E and Ctrl+D
+// still run the main commands from there.
+void TestMembers::commandKeysWorkFromTheSearchBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, command);
+    QFETCH(int, key);
+    const std::pair<const char16_t *, Qt::Key> keys[] = {
+        {u"AddCard", Qt::Key_A}, {u"EditCard", Qt::Key_E}, {u"DelCard", Qt::Key_D}};
+    for (const auto &[name, k] : keys) {
+        QAction *a = Actions::find(QString::fromUtf16(name));
+        a->setShortcut(QKeySequence(Qt::CTRL | k));
+        disconnect(a, &QAction::triggered, nullptr, nullptr); // count only, open nothing
+        main->addAction(a);
+    }
+    int runs = 0;
+    connect(Actions::find(command), &QAction::triggered, this, [&] { ++runs; });
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    TFrm_Card *list = openList();
+    auto *edit = child<QLineEdit>(list, box);
+    edit->setFocus();
+    edit->setText(u"x"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(runs, 1);
+}
+
 void TestMembers::lossReportOfDiscountCard()
 {
     const qint64 id = addMember(u"L1"_s, u"挂失"_s);
@@ -619,6 +728,10 @@ void TestMembers::cardLevelChecks_data()
     QTest::newRow("spaces only") << 1 << u"   "_s << u"0.9"_s << u""_s << u"名称不能为空!"_s;
     QTest::newRow("no discount") << 1 << u"新级别"_s << u" "_s << u""_s << u"折扣率不能为空!"_s;
     QTest::newRow("discount text") << 1 << u"新级别"_s << u"九折"_s << u""_s << u"折扣率必须是数字!"_s;
+    const QString range = u"折扣率必须大于0且不大于1，例如九五折填0.95!"_s;
+    QTest::newRow("discount 95") << 1 << u"新级别"_s << u"95"_s << u""_s << range;
+    QTest::newRow("discount 0") << 1 << u"新级别"_s << u"0"_s << u""_s << range;
+    QTest::newRow("discount 1") << 1 << u"新级别"_s << u"1"_s << u""_s << u""_s;
     QTest::newRow("upgrade text") << 1 << u"新级别"_s << u"0.9"_s << u"abc"_s << u"升级金额必须是数字!"_s;
     QTest::newRow("duplicate") << 1 << u"@first"_s << u"0.9"_s << u""_s << u"名称有重复,请换一个名称!"_s;
     QTest::newRow("trailing space is new") << 1 << u"@first "_s << u"0.9"_s << u""_s << u""_s;
