@@ -18,8 +18,9 @@ CREATE INDEX IX_Admin_UserName ON Admin (UserName);
 CREATE INDEX IX_UserAuthority_UserName ON T_UserAuthority (UserName);
 CREATE INDEX IX_PartAuthority_PartName ON T_PartAuthority (PartName);
 CREATE INDEX IX_FieldShow_TableName ON T_FieldShow (TableName);
-CREATE INDEX IX_MemCategory_code ON Mem_Category (code);
-CREATE INDEX IX_GoodsCategory_code ON Goods_Category (code);
+-- Category codes are the key of their tables.
+CREATE UNIQUE INDEX UX_MemCategory_code ON Mem_Category (code);
+CREATE UNIQUE INDEX UX_GoodsCategory_code ON Goods_Category (code);
 CREATE INDEX IX_CardLedger_CardCode ON T_CardLedger (CardCode);
 
 -- Views
@@ -91,4 +92,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (4);
+INSERT INTO T_SchemaVersion (Version) VALUES (5);

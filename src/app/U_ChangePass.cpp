@@ -23,8 +23,9 @@ void TFrm_ChangePass::Btn_okClick()
 {
     TFrm_Data *dm = Frm_Data();
     DataSet *q = dm->Qry_Temp;
-    if (!dm->OpenSQL(q, u"select * from admin where username = :name"_s,
-                     SqlParams{{u"name"_s, Session::instance().CurrentOperator}}))
+    // The logged-in operator's own row, by its key: a name may be held twice
+    // (blanks, case) and would find another operator's password.
+    if (!dm->OpenSQL(q, u"select * from admin where UserID = ?"_s, SqlArgs{Session::instance().operatorKey()}))
         return;
     const QString stored = q->isEmpty() ? QString() : q->text(u"password"_s);
     if (!passwords::matches(ui->Edit_oldpass->text(), stored)) {

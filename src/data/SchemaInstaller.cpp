@@ -23,7 +23,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 4; }
+int currentVersion() { return 5; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -179,8 +179,8 @@ bool upgrade(Database &db, QString *error)
             *error = u"数据库版本 %1 比程序新, 请升级程序"_s.arg(stored);
         return false;
     }
-    // Each later version adds a step here: for (v = stored; v < current; ++v) run
-    // ":/db/<backend>/upgrade-<v+1>.sql" and set the version, in one transaction.
+    // Each later version is a step: for (v = stored; v < current; ++v) check what the
+    // step needs, run ":/db/<backend>/upgrade-<v+1>.sql" and set the version, in one transaction.
     for (int v = stored; v < currentVersion(); ++v) {
         const QString file = (db.isSQLite() ? u":/db/sqlite/upgrade-"_s : u":/db/postgres/upgrade-"_s)
                              + QString::number(v + 1) + u".sql"_s;
@@ -203,6 +203,8 @@ QStringList ensureUniqueKeys(Database &db, QString *error)
     static const Key keys[] = {
         {u"UX_Card_CardCode", u"T_Card", u"CardCode", u"会员卡号"},
         {u"UX_Goods_GoodsCode", u"T_Goods", u"GoodsCode", u"商品编码"},
+        {u"UX_MemCategory_code", u"Mem_Category", u"code", u"会员分组编码"},
+        {u"UX_GoodsCategory_code", u"Goods_Category", u"code", u"商品分类编码"},
     };
     QStringList duplicates;
     for (const Key &k : keys) {

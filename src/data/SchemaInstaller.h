@@ -20,8 +20,8 @@ bool isInstalled(Database &db);
 bool isEmpty(Database &db);
 // Runs the upgrade steps from the stored version to currentVersion(), each in a transaction.
 bool upgrade(Database &db, QString *error);
-// Makes card numbers (T_Card.CardCode) and goods codes (T_Goods.GoodsCode) unique
-// keys, compared as the columns compare (without case). A key whose column
+// Makes card numbers (T_Card.CardCode), goods codes (T_Goods.GoodsCode) and the
+// category codes (Mem_Category.code, Goods_Category.code) unique keys, compared as the columns compare (without case). A key whose column
 // already holds duplicates is not created: the duplicates are returned, one text
 // each ("会员卡号 A001 (2 条)"), and nothing is changed or dropped; the next start
 // tries again. Runs at every connection; cheap once the keys exist.

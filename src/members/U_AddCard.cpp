@@ -398,12 +398,12 @@ void TFrm_AddCard::Btn_OKClick()
         refocus(ui->Edit_truepass);
         return;
     }
-    if (ui->Edit_Code->text().isEmpty()) {
+    if (ui->Edit_Code->text().trimmed().isEmpty()) {
         Prompt::show(this, WarningCaption, QString(captionOf(u"CardCode"_s) + u"不得为空"_s), Prompt::Icon::Information);
         refocus(ui->Edit_Code);
         return;
     }
-    if (ui->Edit_Name->text().isEmpty()) {
+    if (ui->Edit_Name->text().trimmed().isEmpty()) {
         Prompt::show(this, WarningCaption, QString(captionOf(u"MemName"_s) + u"不得为空"_s), Prompt::Icon::Information);
         refocus(ui->Edit_Name);
         return;

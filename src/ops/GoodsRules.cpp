@@ -75,10 +75,13 @@ bool goodsCodeTaken(Database &db, const QString &code, const QVariant &exceptGoo
 {
     QSqlQuery q;
     const bool editing = exceptGoodsId.isValid() && !exceptGoodsId.isNull();
+    // Blanks around a code never make it another code, also in rows written before
+    // codes were trimmed.
+    const QString trimmed = code.trimmed();
     const bool ran = editing
-        ? db.query(q, u"select GoodsID from T_Goods where GoodsCode = ? and GoodsID <> ?"_s, SqlArgs{code, exceptGoodsId},
-                   error)
-        : db.query(q, u"select GoodsID from T_Goods where GoodsCode = ?"_s, SqlArgs{code}, error);
+        ? db.query(q, u"select GoodsID from T_Goods where lower(trim(GoodsCode)) = lower(?) and GoodsID <> ?"_s,
+                   SqlArgs{trimmed, exceptGoodsId}, error)
+        : db.query(q, u"select GoodsID from T_Goods where lower(trim(GoodsCode)) = lower(?)"_s, SqlArgs{trimmed}, error);
     if (!ran)
         return false;
     *taken = q.next();

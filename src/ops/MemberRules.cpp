@@ -78,10 +78,21 @@ QString containsPattern(const QString &keyword)
     return QString(u'%' + escaped + u'%');
 }
 
+// Codes and names that are written trimmed: "D0001 " and "D0001" are one card.
+static void trimCodesAndNames(QVariantMap &columns)
+{
+    for (const QString &c : {u"CardCode"_s, u"MemName"_s, u"Category"_s, u"UserName"_s})
+        if (columns.contains(c))
+            columns[c] = columns.value(c).toString().trimmed();
+}
+
 bool CardCodeTaken(Database &db, const QString &cardCode, bool *ok)
 {
     bool found = false;
-    const QVariant v = db.scalar(u"select count(*) from T_Card where CardCode = ?"_s, SqlArgs{cardCode}, &found);
+    // Rows written before codes were trimmed still count: blanks around a code
+    // never make it another card.
+    const QVariant v = db.scalar(u"select count(*) from T_Card where lower(trim(CardCode)) = lower(?)"_s,
+                                 SqlArgs{cardCode.trimmed()}, &found);
     if (ok)
         *ok = found;
     return found && v.toLongLong() > 0;
@@ -90,11 +101,9 @@ bool CardCodeTaken(Database &db, const QString &cardCode, bool *ok)
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
 {
     QVariantMap columns = m.columns;
+    trimCodesAndNames(columns);
     withNameKey(&columns);
-    const QString cardCode = columns.value(u"CardCode"_s).toString().trimmed();
-    columns[u"CardCode"_s] = cardCode;
-    if (columns.contains(u"MemName"_s))
-        columns[u"MemName"_s] = columns.value(u"MemName"_s).toString().trimmed();
+    const QString cardCode = columns.value(u"CardCode"_s).toString();
     const QString kind = columns.value(u"NewCard"_s).toString();
     // The balance and the totals are the card account's: the opening balance goes
     // in through it, with its journal row; the points start from StartCent.
@@ -167,6 +176,7 @@ bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error)
 bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &named, QString *error)
 {
     QVariantMap columns = named;
+    trimCodesAndNames(columns);
     withNameKey(&columns);
     QList<rows::Change> changes;
     bool startCentChanged = false;

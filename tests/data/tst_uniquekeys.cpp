@@ -27,6 +27,8 @@ private slots:
         QTest::addColumn<QString>("insert");
         QTest::newRow("card number") << u"INSERT INTO T_Card (CardCode) VALUES (?)"_s;
         QTest::newRow("goods code") << u"INSERT INTO T_Goods (GoodsCode) VALUES (?)"_s;
+        QTest::newRow("member group") << u"INSERT INTO Mem_Category (code, name) VALUES (?, 'x')"_s;
+        QTest::newRow("goods category") << u"INSERT INTO Goods_Category (code, name) VALUES (?, 'x')"_s;
     }
     void freshDatabaseRefusesDuplicates()
     {
@@ -62,6 +64,36 @@ private slots:
         QVERIFY(schema::ensureUniqueKeys(f.db(), &e).isEmpty());
         QVERIFY(e.isEmpty());
         QVERIFY(!f.db().exec(u"INSERT INTO T_Card (CardCode) VALUES ('B2')"_s));
+    }
+
+    // Category codes are the key of their trees. A database of version 4 guarded them
+    // with a plain index only; its duplicates are reported, never dropped, and the key
+    // follows once they are resolved.
+    void categoryCodesBecomeUniqueDuplicatesReported()
+    {
+        QVERIFY(f.exec(u"DROP INDEX UX_MemCategory_code"_s));
+        QVERIFY(f.exec(u"DROP INDEX UX_GoodsCategory_code"_s));
+        QVERIFY(f.exec(u"CREATE INDEX IX_MemCategory_code ON Mem_Category (code)"_s));
+        QVERIFY(f.exec(u"CREATE INDEX IX_GoodsCategory_code ON Goods_Category (code)"_s));
+        QVERIFY(f.exec(u"UPDATE T_SchemaVersion SET Version = 4"_s));
+        QVERIFY(f.exec(u"DELETE FROM Goods_Category"_s));
+        for (const auto &[code, name] : {std::pair{u"01"_s, u"饮料"_s}, std::pair{u"01"_s, u"酒水"_s},
+                                         std::pair{u"02"_s, u"食品"_s}})
+            QVERIFY(f.exec(u"INSERT INTO Goods_Category (code, name) VALUES (?, ?)"_s, {code, name}));
+
+        QString e;
+        QVERIFY2(schema::upgrade(f.db(), &e), qPrintable(e));
+        QCOMPARE(f.scalar(u"SELECT Version FROM T_SchemaVersion"_s).toInt(), schema::currentVersion());
+        QCOMPARE(schema::ensureUniqueKeys(f.db(), &e), QStringList{u"商品分类编码 01 (2 条)"_s});
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM Goods_Category"_s).toInt(), 3); // nothing dropped
+        // The member groups had none: their key is in place already.
+        QVERIFY(!f.db().exec(u"INSERT INTO Mem_Category (code, name) VALUES ('99', 'a'), ('99', 'b')"_s));
+
+        QVERIFY(f.exec(u"UPDATE Goods_Category SET code = '03' WHERE name = '酒水'"_s));
+        QVERIFY(schema::ensureUniqueKeys(f.db(), &e).isEmpty());
+        // Two workstations can no longer store one code.
+        QVERIFY(!f.db().exec(u"INSERT INTO Goods_Category (code, name) VALUES ('02', '又一个')"_s));
     }
 };
 

@@ -62,6 +62,7 @@ private slots:
     void categoryPickedInEditor();
     void refusals_data();
     void refusals();
+    void codeWithBlanksIsTheSameCode();
     void codeChangeCarriedToBillLines();
     void failedCarryKeepsOldCode();
     void editWithoutCodeChangeLeavesBillLines();
@@ -674,6 +675,19 @@ void TestGoods::refusals()
     QCOMPARE(goodsValue(u"G1"_s, u"GoodsName"_s).toString(), u"矿泉水"_s);
     QCOMPARE(Money::fromVariant(goodsValue(u"G1"_s, u"InPrice"_s)), Money());
     QCOMPARE(tdb.scalar(u"select count(*) from T_Goods where GoodsCode = 'G3'"_s).toInt(), 1);
+}
+
+// A code stored with blanks around it (written before codes were trimmed) is the
+// same code as the one typed without them.
+void TestGoods::codeWithBlanksIsTheSameCode()
+{
+    QVERIFY(tdb.exec(u"INSERT INTO T_Goods (GoodsCode, GoodsName) VALUES ('G9 ', '旧商品')"_s));
+    for (const QString &typed : {u"G9"_s, u"g9"_s, u" G9 "_s}) {
+        bool taken = false;
+        QString error;
+        QVERIFY2(goods::goodsCodeTaken(tdb.db(), typed, {}, &taken, &error), qPrintable(error));
+        QVERIFY2(taken, qPrintable(typed));
+    }
 }
 
 void TestGoods::codeChangeCarriedToBillLines()

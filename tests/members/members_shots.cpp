@@ -1,7 +1,9 @@
 // Pictures of the member list and the member editor with sample members, bills
 // and bill lines, for checking the look by eye.
 #include "TestDb.h"
+#include "app/DateBox.h"
 #include "app/Session.h"
+#include "app/Startup.h"
 #include "app/WindowHost.h"
 #include "members/U_AddCard.h"
 #include "members/U_Card.h"
@@ -22,7 +24,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +38,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(db);
     app.setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
+    startup::useChinese(app); // Qt's own texts as the program shows them
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/members-shots"_s;
     QDir().mkpath(out);
     TestDb tdb;
@@ -138,6 +146,39 @@ int main(int argc, char **argv)
         dlg.show();
         QApplication::processEvents();
         dlg.grab().save(out + (mode ? u"/export-mobile.png"_s : u"/export-email.png"_s));
+    }
+    {
+        // The upgrade card's level list drops down; the dialog keeps its size.
+        TFrm_AddCard dlg(&main);
+        dlg.AddMode = 1;
+        dlg.show();
+        dlg.findChild<QComboBox *>(u"Combo_Card"_s)->setCurrentIndex(3);
+        dlg.ShowLevelGrid();
+        QApplication::processEvents();
+        dlg.grab().save(out + u"/editor-levels.png"_s);
+        if (auto *grid = dlg.findChild<QWidget *>(u"DBGridEh1"_s))
+            grid->grab().save(out + u"/editor-levels-list.png"_s);
+        // An empty date box's calendar opens at today, with Chinese month and day names.
+        auto *expiry = dlg.findChild<DateBox *>(u"DE_dqsj4"_s);
+        expiry->showCalendar();
+        QApplication::processEvents();
+        expiry->calendar()->window()->grab().save(out + u"/calendar.png"_s);
+        expiry->calendar()->window()->hide();
+        // A text box's own menu.
+        QMenu *menu = dlg.findChild<QLineEdit *>(u"Edit_Name"_s)->createStandardContextMenu();
+        menu->popup(QPoint(100, 100));
+        QApplication::processEvents();
+        menu->grab().save(out + u"/textbox-menu.png"_s);
+        delete menu;
+    }
+    {
+        QFileDialog files(&main, u"另存为Excel文件"_s, tdb.home(), u"Excel文件(*.xlsx)"_s);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.resize(700, 420);
+        files.show();
+        QApplication::processEvents();
+        files.grab().save(out + u"/file-dialog.png"_s);
     }
     return 0;
 }

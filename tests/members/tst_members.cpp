@@ -40,7 +40,9 @@ private slots:
     void countCardUses();
     void addEachKind_data();
     void addEachKind();
+    void duplicateCardNumberRefused_data();
     void duplicateCardNumberRefused();
+    void codesAndNamesStoredTrimmed();
     void editorLayoutStaysPut();
     void boxesTakeWhatTheirColumnHolds();
     void numbersCheckedBeforeWriting_data();
@@ -315,9 +317,21 @@ void TestMembers::boxesTakeWhatTheirColumnHolds()
     QCOMPARE(child<QLineEdit>(&dlg, u"memo3"_s)->maxLength(), 20);
 }
 
+void TestMembers::duplicateCardNumberRefused_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("other case") << u"A01"_s << u"a01"_s;
+    QTest::newRow("blanks typed") << u"A01"_s << u" A01 "_s;
+    QTest::newRow("stored with a blank") << u"A01 "_s << u"a01"_s;
+}
+
+// "D0001 " and "D0001" are one card: blanks and case never make another number.
 void TestMembers::duplicateCardNumberRefused()
 {
-    addMember(u"A01"_s, u"甲"_s);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    addMember(stored, u"甲"_s);
     ScriptedPrompt sp;
     openList();
     TFrm_AddCard dlg;
@@ -325,13 +339,37 @@ void TestMembers::duplicateCardNumberRefused()
     dlg.FormShow();
     dlg.show();
     child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"乙"_s);
-    child<QLineEdit>(&dlg, u"Edit_Code"_s)->setText(u"a01"_s);
+    child<QLineEdit>(&dlg, u"Edit_Code"_s)->setText(typed);
     dlg.Btn_OKClick();
     QCOMPARE(sp.texts(), QStringList{u"会员卡号有重复，请您换一个会员卡号"_s});
     QCOMPARE(sp.last().caption, u"警告"_s);
     QVERIFY(dlg.result() != QDialog::Accepted);
     QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, u"Edit_Code"_s));
     QCOMPARE(count(u"select count(*) from T_Card"_s), qint64(1));
+}
+
+// Card number and name are written without the blanks typed around them, and
+// a swiped number with blanks finds its member.
+void TestMembers::codesAndNamesStoredTrimmed()
+{
+    ScriptedPrompt sp;
+    TFrm_Card *list = openList();
+    TFrm_AddCard dlg;
+    dlg.AddMode = 1;
+    dlg.FormShow();
+    child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u" 张三 "_s);
+    child<QLineEdit>(&dlg, u"Edit_Code"_s)->setText(u" D0001 "_s);
+    dlg.Btn_OKClick();
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u'|')));
+    QCOMPARE(tdb.scalar(u"select CardCode from T_Card"_s).toString(), u"D0001"_s);
+    QCOMPARE(tdb.scalar(u"select MemName from T_Card"_s).toString(), u"张三"_s);
+    addMember(u"E0002"_s, u"李四"_s);
+    auto *field = child<QComboBox>(list, u"Combo_Field"_s);
+    field->setCurrentIndex(field->findData(u"CardCode"_s, Qt::UserRole, Qt::MatchFixedString));
+    child<QLineEdit>(list, u"Edit_key1"_s)->setText(u"D0001 "_s);
+    list->Btn_OKClick();
+    QCOMPARE(tdb.data()->Qry_Card->rowCount(), 1);
+    QCOMPARE(tdb.data()->Qry_Card->text(u"CardCode"_s), u"D0001"_s);
 }
 
 void TestMembers::numbersCheckedBeforeWriting_data()

@@ -1,0 +1,5 @@
+-- Version 5: category codes (Mem_Category.code, Goods_Category.code) are the key of
+-- their tables, so two workstations must not both store one. As with card numbers,
+-- a database may already hold duplicates, which must not be dropped: the program
+-- creates the keys itself (schema::ensureUniqueKeys) once the codes allow it and
+-- reports the duplicates until then. Nothing to run here.
