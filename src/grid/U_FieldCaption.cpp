@@ -55,20 +55,6 @@ void TFrm_FieldCaption::FormShow()
         return;
     DBGridEh1->setDataSet(Qry_Caption);
     BuildGridColumns(DBGridEh1, Qry_Caption, u"FieldCaption"_s);
-    // Captions are stored without the blanks typed around them: the field chooser
-    // and the grids find a caption by its text.
-    QAbstractItemModel *model = DBGridEh1->view()->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, [this, model](const QModelIndex &from, const QModelIndex &to) {
-        const int col = Qry_Caption->fieldIndex(u"Name"_s);
-        if (col < from.column() || col > to.column())
-            return;
-        for (int r = from.row(); r <= to.row(); ++r) {
-            const QModelIndex i = model->index(r, col);
-            const QString typed = i.data(Qt::EditRole).toString();
-            if (typed != typed.trimmed())
-                model->setData(i, typed.trimmed());
-        }
-    });
 }
 
 void TFrm_FieldCaption::BitBtn1Click()

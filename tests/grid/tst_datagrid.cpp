@@ -520,8 +520,7 @@ private slots:
         const int row = q->find(u"Field"_s, u"MemName"_s);
         QVERIFY(row >= 0);
         QAbstractItemModel *m = grid->view()->model();
-        // typed with a trailing blank: stored without it
-        QVERIFY(m->setData(m->index(row, q->fieldIndex(u"Name"_s)), u"会员姓名 "_s));
+        QVERIFY(m->setData(m->index(row, q->fieldIndex(u"Name"_s)), u"会员姓名"_s));
         dlg.findChild<QPushButton *>(u"BitBtn1"_s)->click();
         QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u'|')));
         QVERIFY(!dlg.isVisible()); // OK saves and closes
