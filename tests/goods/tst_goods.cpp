@@ -407,7 +407,7 @@ void TestGoods::popupEntriesRunTheirCommands()
         QAction *entry = w->findChild<QAction *>(QString::fromUtf16(e.entry));
         QVERIFY2(entry && menu->actions().contains(entry), qPrintable(QString::fromUtf16(e.entry)));
         QCOMPARE(entry->text(), QString::fromUtf16(e.caption));
-        QAction *command = Actions::find(QString::fromUtf16(e.command));
+        QAction *command = Actions::find(CommandName(QStringView(e.command)));
         command->setEnabled(false);
         QVERIFY(!entry->isEnabled());
         command->setEnabled(true);

@@ -704,13 +704,13 @@ void TestMembers::commandKeysWorkFromTheSearchBoxes()
     const std::pair<const char16_t *, Qt::Key> keys[] = {
         {u"AddCard", Qt::Key_A}, {u"EditCard", Qt::Key_E}, {u"DelCard", Qt::Key_D}};
     for (const auto &[name, k] : keys) {
-        QAction *a = Actions::find(QString::fromUtf16(name));
+        QAction *a = Actions::find(CommandName(QStringView(name)));
         a->setShortcut(QKeySequence(Qt::CTRL | k));
         disconnect(a, &QAction::triggered, nullptr, nullptr); // count only, open nothing
         main->addAction(a);
     }
     int runs = 0;
-    connect(Actions::find(command), &QAction::triggered, this, [&] { ++runs; });
+    connect(Actions::find(CommandName(command)), &QAction::triggered, this, [&] { ++runs; });
     main->show();
     QApplication::setActiveWindow(main.get());
     QVERIFY(QTest::qWaitForWindowActive(main.get()));
