@@ -92,12 +92,15 @@ TFrm_Goods::TFrm_Goods(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 
     DataGrid *grid = ui->DBGridEh1;
     grid->setDataSet(Frm_Data()->Qry_Goods);
-    // The count follows rows added or removed by the editor and by deletion.
+    // The count follows rows added or removed by the editor (which reads the list
+    // again after a save) and by deletion.
+    const auto showCount = [this] {
+        const QString prefix = m_status->text().startsWith(u"当前"_s) ? u"当前共有 "_s : u" 共有 "_s;
+        setStatus(prefix + QString::number(Frm_Data()->Qry_Goods->rowCount()) + u" 条记录"_s);
+    };
+    connect(Frm_Data()->Qry_Goods, &DataSet::afterOpen, this, showCount);
     for (auto signal : {&DataSet::rowInserted, &DataSet::rowRemoved})
-        connect(Frm_Data()->Qry_Goods, signal, this, [this] {
-            const QString prefix = m_status->text().startsWith(u"当前"_s) ? u"当前共有 "_s : u" 共有 "_s;
-            setStatus(prefix + QString::number(Frm_Data()->Qry_Goods->rowCount()) + u" 条记录"_s);
-        });
+        connect(Frm_Data()->Qry_Goods, signal, this, showCount);
     grid->setReadOnly(true);
     grid->setMultiSelect(true);
     connect(grid, &DataGrid::rowDoubleClicked, this, [] { Actions::trigger(Cmd::EditGoods); });
@@ -273,7 +276,7 @@ void TFrm_Goods::Btn_OKClick()
     } else {
         QString error;
         bool found = false;
-        const QVariant field = db.scalar(u"select Field from T_FieldShow where tablename = ? and name = ?"_s,
+        const QVariant field = db.scalar(u"select Field from T_FieldShow where tablename = ? and name = ? order by ID"_s,
                                          SqlArgs{u"goods"_s, ui->Combo_Field->currentText()}, &found, &error);
         const QString column = field.toString().trimmed();
         // The column name goes into the statement as an identifier: only a column of

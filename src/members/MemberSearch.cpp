@@ -50,7 +50,8 @@ Statement CombinedSearch(const SearchCriteria &c)
         args << containsPattern(tel);
     }
     if (const QString code = c.code.trimmed(); !code.isEmpty()) {
-        conditions << u"(CardCode = ?)"_s;
+        // Rows stored before codes were trimmed are found too.
+        conditions << u"(lower(trim(CardCode)) = lower(?))"_s;
         args << code;
     }
     if (const QString level = c.level.trimmed(); !level.isEmpty()) {
@@ -70,8 +71,10 @@ Statement CombinedSearch(const SearchCriteria &c)
     return {AllMembers + u" where "_s + conditions.join(u"AND"_s) + ByRegistration, args};
 }
 
-Statement QuickSearch(const Database &db, const QString &field, const QString &text)
+Statement QuickSearch(const Database &db, const QString &field, const QString &typed)
 {
+    // A reader's or a typist's blanks around the key are not part of it.
+    const QString text = typed.trimmed();
     // The column comes from the grid configuration and goes into the statement as
     // a name, so only a plain name will do.
     static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);

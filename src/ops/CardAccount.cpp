@@ -328,7 +328,7 @@ OpResult changeCardCode(Database &db, qint64 userId, const QString &newCardCode,
             return r;
         bool ok = false;
         QString e;
-        const qint64 taken = db.scalar(u"SELECT COUNT(*) FROM T_Card WHERE CardCode = ? AND UserID <> ?"_s,
+        const qint64 taken = db.scalar(u"SELECT COUNT(*) FROM T_Card WHERE lower(trim(CardCode)) = lower(?) AND UserID <> ?"_s,
                                        SqlArgs{code, userId}, &ok, &e)
                                  .toLongLong();
         if (!ok)

@@ -354,7 +354,7 @@ bool RowImporter::importGoods(int row, const QHash<QString, QString> &values)
     }
     const OpResult r = ops::inTransaction(m_db, [&]() -> OpResult {
         bool ok = false;
-        const QVariant n = m_db.scalar(u"select count(*) from T_Goods where GoodsCode = ?"_s, SqlArgs{code}, &ok);
+        const QVariant n = m_db.scalar(u"select count(*) from T_Goods where lower(trim(GoodsCode)) = lower(?)"_s, SqlArgs{code}, &ok);
         if (!ok)
             return ops::dbFailure(m_db.lastError());
         if (n.toLongLong() > 0)

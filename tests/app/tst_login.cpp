@@ -263,7 +263,7 @@ void TestLogin::changePassword()
     QFETCH(QString, stored);
     addOperator(u"店长"_s, u"old'1"_s, 104);
     addOperator(u"店员"_s, u"other"_s, 104);
-    Session::instance().CurrentOperator = u"店长"_s;
+    QVERIFY(Session::instance().logIn(tdb.db(), u"店长"_s));
     ScriptedPrompt prompt;
     TFrm_ChangePass dlg;
     dlg.findChild<QLineEdit *>(u"Edit_oldpass"_s)->setText(oldTyped);

@@ -324,6 +324,7 @@ void TestMemberTools::quickSearchByInitials_data()
     QTest::newRow("characters") << u"三"_s << QStringList{u"Q1"_s};
     QTest::newRow("latin name still found") << u"anna"_s << QStringList{u"Q3"_s};
     QTest::newRow("renamed member") << u"lsm"_s << QStringList{u"Q2"_s};
+    QTest::newRow("blanks around the key") << u" zsf "_s << QStringList{u"Q1"_s};
 }
 
 void TestMemberTools::quickSearchByInitials()
@@ -400,7 +401,7 @@ void TestMemberTools::batchMembers()
         QCOMPARE(tdb.scalar(u"select Category from T_Card where CardCode = ?"_s, {c}).toString(),
                  selected.contains(c) ? u"0201"_s : u"01"_s);
     QCOMPARE(tdb.data()->Qry_Card->rowCount(), 4);
-    QCOMPARE(tdb.data()->Qry_Card->sql(), u"select * from T_Card"_s);
+    QCOMPARE(tdb.data()->Qry_Card->sql(), u"select * from T_Card order by UserID"_s);
 }
 
 void TestMemberTools::batchNothingListed()
