@@ -3,6 +3,7 @@
 #include "ui_U_CardType.h"
 
 #include "app/Actions.h"
+#include "app/ColumnBoxes.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -24,6 +25,7 @@ const QString Caption = u"提示"_s;
 TFrm_CardType::TFrm_CardType(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_CardType>())
 {
     ui->setupUi(this);
+    boxes::limitToColumns(u"Dict_CardType"_s, {{ui->Edit_Name, u"CardType"}});
     setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
     g_open = this;
     ui->TB_Add->setDefaultAction(command(Cmd::AddCardType, u"新增&A"_s, &TFrm_CardType::AddCardTypeExecute));

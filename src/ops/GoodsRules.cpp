@@ -143,6 +143,16 @@ bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFi
         *error = u"单价不是数字"_s;
         return false;
     }
+    // An empty code would be an item nobody finds by its code; prices are never
+    // below zero, as an opening amount is not.
+    if (f.code.trimmed().isEmpty()) {
+        *error = u"商品编码不能为空!"_s;
+        return false;
+    }
+    if (sale.isNegative() || in.isNegative()) {
+        *error = sale.isNegative() ? u"销售单价不能为负数!"_s : u"进货单价不能为负数!"_s;
+        return false;
+    }
     Money oldSale, oldIn;
     Money::parse(asRead.salePrice, &oldSale);
     Money::parse(asRead.inPrice, &oldIn);

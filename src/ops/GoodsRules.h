@@ -58,7 +58,8 @@ bool readGoods(Database &db, qint64 goodsId, GoodsFields *fields, QString *error
 // editor showed), and only while the row still holds those values there:
 // otherwise "记录已被其他用户删除或修改" and nothing is written. A changed code is
 // carried into the bill lines that name the old code in the same transaction.
-// Codes are trimmed; a code another item holds (compared without case) is refused.
+// Codes are trimmed; an empty code, a negative price and a code another item holds
+// (compared trimmed and without case) are refused.
 bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFields &asRead, qint64 *newId,
                QString *error);
 

@@ -4,6 +4,7 @@
 #include "U_SK.h"
 #include "U_SelectGoods.h"
 #include "app/Actions.h"
+#include "app/ColumnBoxes.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -22,6 +23,7 @@ using namespace Qt::StringLiterals;
 TFrm_AddCardCash::TFrm_AddCardCash(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_AddCardCash>())
 {
     ui->setupUi(this);
+    boxes::limitToColumns(u"T_CardCash"_s, {{ui->Edit_Remark, u"Remark"}});
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->Btn_OK->setText(u"确定(&Y)"_s);
     TFrm_Data *dm = Frm_Data();

@@ -1,6 +1,7 @@
 #include "U_HuanCard.h"
 #include "ui_U_HuanCard.h"
 
+#include "app/ColumnBoxes.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -13,6 +14,7 @@ using namespace Qt::StringLiterals;
 TFrm_HuanCard::TFrm_HuanCard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFrm_HuanCard>())
 {
     ui->setupUi(this);
+    boxes::limitToColumns(u"T_Card"_s, {{ui->Edit_NewCard, u"CardCode"}});
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->Btn_ok, &QPushButton::clicked, this, &TFrm_HuanCard::Btn_okClick);
     connect(ui->Btn_Exit, &QPushButton::clicked, this, &QDialog::reject);
