@@ -4,8 +4,6 @@ const QList<CommandName> &pendingCommands()
 {
     // One command per line: the line goes when the command's window lands.
     static const QList<CommandName> pending = {
-        Cmd::Card_XF,       // renewal
-        Cmd::CardPast,      // transfer between cards
         Cmd::M_DHGoods,     // exchange goods
         Cmd::AddDHGoods,    // exchange goods
         Cmd::EditDHGoods,   // exchange goods
@@ -14,12 +12,6 @@ const QList<CommandName> &pendingCommands()
         Cmd::CancelDHGoods, // exchange goods
         Cmd::Q_DHGoods,     // exchange goods
         Cmd::Exp_DHGoods,   // exchange goods
-        Cmd::M_CashPercent, // points ratios
-        Cmd::AddCent,       // points ratios
-        Cmd::EditCent,      // points ratios
-        Cmd::DelCent,       // points ratios
-        Cmd::SaveCent,      // points ratios
-        Cmd::CancelCent,    // points ratios
         Cmd::M_DHRecord,    // points exchange records
     };
     return pending;

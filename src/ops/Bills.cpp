@@ -173,6 +173,29 @@ OpResult storeOnce(Database &db, const BillDraft &d, double ratio, const QString
     });
 }
 
+// Bill numbers are not reserved: when another workstation stores the same number
+// between our look-up and our insert, the unique index refuses ours and the whole
+// store runs again with the next free number. Inside a caller's transaction there
+// is no second try. `store` gets the number shown and sets the number it used.
+OpResult withFreeBillCode(Database &db, const QString &shownFirst,
+                          const std::function<OpResult(const QString &shown, QString &code)> &store)
+{
+    const bool retry = !db.inTransaction();
+    QString shown = shownFirst;
+    OpResult last;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QString code;
+        last = store(shown, code);
+        if (last || !retry || code.isEmpty())
+            return last;
+        bool taken = false;
+        if (OpResult r = billCodeTaken(db, code, &taken); !r || !taken)
+            return last;
+        shown = code;
+    }
+    return last;
+}
+
 } // namespace
 
 OpResult NextBillCode(Database &db, const QDate &day, QString *code)
@@ -190,24 +213,58 @@ OpResult StoreBill(Database &db, const BillDraft &draft, StoredBill *stored)
     double ratio = 0;
     if (!bills::ParsePointsRatio(draft.ratioText, &ratio))
         return OpResult::fail(BadPointsRatio);
-    // Bill numbers are not reserved: when another workstation stores the same number
-    // between our look-up and our insert, the unique index refuses ours and the
-    // whole checkout runs again with the next free number. Inside a caller's
-    // transaction there is no second try.
-    const bool retry = !db.inTransaction();
-    QString shown = draft.billCode;
-    OpResult last;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QString code;
-        last = storeOnce(db, draft, ratio, shown, code, stored);
-        if (last || !retry || code.isEmpty())
-            return last;
-        bool taken = false;
-        if (OpResult r = billCodeTaken(db, code, &taken); !r || !taken)
-            return last;
-        shown = code;
-    }
-    return last;
+    return withFreeBillCode(db, draft.billCode, [&](const QString &shown, QString &code) {
+        return storeOnce(db, draft, ratio, shown, code, stored);
+    });
+}
+
+OpResult StoreCountUse(Database &db, const CountUse &use, StoredCountUse *stored)
+{
+    if (use.uses <= 0)
+        return OpResult::fail(u"消费次数必须是大于0的整数!"_s);
+    double perUse = 0;
+    if (!bills::ParsePointsRatio(use.pointsText, &perUse))
+        return OpResult::fail(BadPointsRatio);
+    const double points = double(use.uses) * perUse;
+    return withFreeBillCode(db, use.billCode, [&](const QString &shown, QString &billCode) {
+        return inTransaction(db, [&]() -> OpResult {
+            if (OpResult r = account::lockCard(db, use.userId); !r)
+                return r;
+            if (OpResult r = freeBillCode(db, shown, QDate::currentDate(), &billCode); !r)
+                return r;
+            MemberRow m;
+            if (OpResult r = readMember(db, use.userId, &m); !r)
+                return r;
+            if (m.state == members::StateLost)
+                return OpResult::fail(LostNoNewBill);
+            if (m.kind != members::KindCount)
+                return OpResult::fail(m.kind + u"不能计次消费！"_s);
+            // The guarded update decides: uses left before it, whatever this window showed.
+            qint64 remaining = 0;
+            if (OpResult r = account::useCount(db, use.userId, use.uses, billCode, use.operatorName, &remaining); !r)
+                return r;
+            const qint64 before = remaining + use.uses;
+            const QVariant usesAsAmount = db.money(Money::fromUnits(use.uses * 10000));
+            QString e;
+            if (!db.exec(u"INSERT INTO T_CardCash (CashDate, Percent, Time, F_User, CardCode, UserID, CashMoney, Money, "
+                         u"Remark, BillCode, StoreTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                         SqlArgs{QDate::currentDate(), points, double(use.uses), use.recorder.trimmed(), m.cardCode,
+                                 use.userId, usesAsAmount, double(before), use.remark.trimmed(), billCode,
+                                 QDateTime::currentDateTime()},
+                         &e)
+                || !db.exec(u"INSERT INTO T_CardCashDetail (CardCode, BillCode, Cent) VALUES (?, ?, ?)"_s,
+                            SqlArgs{m.cardCode, billCode, points}, &e))
+                return dbFailure(e);
+            if (OpResult r = account::RecomputeMemberTotals(db, use.userId); !r)
+                return r;
+            if (stored) {
+                stored->billCode = billCode;
+                stored->remaining = remaining;
+                stored->points = points;
+            }
+            return OpResult::done();
+        });
+    });
 }
 
 OpResult EditBill(Database &db, const BillHeader &h)

@@ -8,8 +8,8 @@
 #include <QList>
 #include <QString>
 
-// Consumption bills of money cards (discount, stored-value and upgrade cards):
-// store a checkout, change a bill's header, delete a bill. Each runs in one
+// Consumption bills: store a checkout of a money card (discount, stored-value and
+// upgrade cards) or a use of a count card, change a bill's header, delete a bill. Each runs in one
 // transaction (the caller's when one is open) and moves money only through the
 // card account, so a failure leaves nothing behind and two workstations never
 // overwrite each other's balance.
@@ -48,6 +48,33 @@ inline const QString BadPointsRatio = QStringLiteral("消费积分比例必须�
 // upgrade cards are charged by a guarded update: a balance that no longer covers
 // the bill refuses the whole checkout ("卡中余额不足，请及时续费！").
 OpResult StoreBill(Database &db, const BillDraft &draft, StoredBill *stored = nullptr);
+
+// One use of a count card as its window collected it. It is numbered like money
+// bills (same day sequence) and stored as a header (CashMoney and Time = uses,
+// Percent = points earned, Money = uses left before) with one line holding the
+// points.
+struct CountUse
+{
+    qint64 userId = 0;
+    QString billCode;          // the number shown; another free one is taken when it is gone
+    qint64 uses = 0;           // a whole number greater than 0
+    QString pointsText;        // points per use, a number greater than 0
+    QString recorder;          // F_User
+    QString remark;
+    QString operatorName;      // written on the journal
+};
+
+struct StoredCountUse
+{
+    QString billCode;
+    qint64 remaining = 0;      // uses left afterwards (below 0: uses owed)
+    double points = 0;
+};
+
+// Takes the uses off the card by a guarded update (a card at 0 or below is refused,
+// one with uses left may go below 0), stores header and line and recomputes the
+// member's totals, all or nothing.
+OpResult StoreCountUse(Database &db, const CountUse &use, StoredCountUse *stored = nullptr);
 
 // Changes only a bill's header values (remark also on its lines); amounts and
 // points stay as stored.

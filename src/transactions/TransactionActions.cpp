@@ -2,10 +2,14 @@
 
 #include "U_AddCardCash.h"
 #include "U_CardPass.h"
+#include "U_CashPercent.h"
+#include "U_CountTime.h"
 #include "U_GS.h"
 #include "U_HuanCard.h"
+#include "U_Past.h"
 #include "U_Statistic.h"
 #include "U_StoreCard.h"
+#include "U_XF.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
@@ -13,6 +17,7 @@
 #include "app/WindowHost.h"
 #include "members/MemberActions.h"
 #include "ops/Bills.h"
+#include "ops/CardMoney.h"
 #include "ops/MemberRules.h"
 
 #include <QAction>
@@ -23,8 +28,6 @@ using namespace Qt::StringLiterals;
 namespace transactions {
 
 namespace {
-
-std::function<void(QWidget *)> g_countCardOpener;
 
 // The current member, when there is one.
 DataSet *currentMember()
@@ -67,8 +70,6 @@ void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
 
 } // namespace
 
-void setCountCardOpener(std::function<void(QWidget *)> opener) { g_countCardOpener = std::move(opener); }
-
 void OpenNewBill(QWidget *parent)
 {
     TFrm_AddCardCash dlg(parent);
@@ -94,8 +95,10 @@ void AddCashExecute(QWidget *parent)
         OpenNewBill(parent);
     else if (kind == members::KindStored || kind == members::KindUpgrade)
         CardPassExecute(parent);
-    else if (kind == members::KindCount && g_countCardOpener)
-        g_countCardOpener(parent);
+    else if (kind == members::KindCount) {
+        TFrm_CountTime dlg(parent);
+        dlg.exec();
+    }
 }
 
 void EditCashExecute(QWidget *parent)
@@ -169,6 +172,69 @@ void HuanCardExecute(QWidget *parent)
     dlg.exec();
 }
 
+void Card_XFExecute(QWidget *parent)
+{
+    DataSet *card = currentMember();
+    if (!card) {
+        Prompt::plain(parent, u"请选择一个要求续费的会员！"_s);
+        return;
+    }
+    if (refusedAsLost(parent, card, ops::RenewalLostCard))
+        return;
+    if (card->text(u"NewCard"_s) == members::KindDiscount) {
+        Prompt::plain(parent, ops::RenewalDiscountCard);
+        return;
+    }
+    TFrm_XF dlg(parent);
+    dlg.exec();
+}
+
+void CardPastExecute(QWidget *parent)
+{
+    DataSet *card = currentMember();
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能运行转帐操作！"_s))
+        return;
+    if (!card) {
+        Prompt::plain(parent, u"请选择一个要转帐的会员！"_s);
+        return;
+    }
+    const QString kind = card->text(u"NewCard"_s);
+    const Money balance = card->money(u"Money"_s);
+    const QString refusal = kind == members::KindDiscount ? u"折扣卡不能转帐！"_s
+                            : kind == members::KindCount  ? u"计次卡不能转帐！"_s
+                            : balance.isZero()            ? u"卡内金额为0，不能转账!"_s
+                            : balance.isNegative()        ? u"尊敬的客户，您已经欠费，请续费后，再转账!"_s
+                                                          : QString();
+    if (!refusal.isEmpty()) {
+        Prompt::plain(parent, refusal);
+        return;
+    }
+    TFrm_StoreCard dlg(parent);
+    dlg.PasswordPurpose = 2;
+    dlg.exec();
+}
+
+namespace {
+
+void showRatios(QWidget *mainWindow)
+{
+    TFrm_CashPercent dlg(mainWindow);
+    dlg.exec();
+}
+
+// The ratio commands work on the open ratio dialog; without one they open it.
+void onRatioCommand(QWidget *mainWindow, CommandName name, void (TFrm_CashPercent::*handler)())
+{
+    onCommand(mainWindow, name, [mainWindow, handler] {
+        if (TFrm_CashPercent *w = TFrm_CashPercent::instance())
+            (w->*handler)();
+        else
+            showRatios(mainWindow);
+    });
+}
+
+} // namespace
+
 void installActions(QWidget *mainWindow)
 {
     onCommand(mainWindow, Cmd::AddCash, [mainWindow] { AddCashExecute(mainWindow); });
@@ -182,10 +248,22 @@ void installActions(QWidget *mainWindow)
         TFrm_Statistic dlg(mainWindow);
         dlg.exec();
     });
+    onCommand(mainWindow, Cmd::Card_XF, [mainWindow] { Card_XFExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::CardPast, [mainWindow] { CardPastExecute(mainWindow); });
+    onCommand(mainWindow, Cmd::M_CashPercent, [mainWindow] { showRatios(mainWindow); });
+    onRatioCommand(mainWindow, Cmd::AddCent, &TFrm_CashPercent::AddCentExecute);
+    onRatioCommand(mainWindow, Cmd::EditCent, &TFrm_CashPercent::EditCentExecute);
+    onRatioCommand(mainWindow, Cmd::DelCent, &TFrm_CashPercent::DelCentExecute);
+    onRatioCommand(mainWindow, Cmd::SaveCent, &TFrm_CashPercent::SaveCentExecute);
+    onRatioCommand(mainWindow, Cmd::CancelCent, &TFrm_CashPercent::CancelCentExecute);
 
     // A stored-value card opens in the member editor only after its password
     // (or the Admin operator's).
     TFrm_StoreCard::setOpener(1, [](QWidget *parent) { members::OpenMemberEditor(parent); });
+    TFrm_StoreCard::setOpener(2, [](QWidget *parent) {
+        TFrm_Past dlg(parent);
+        dlg.exec();
+    });
     members::setStoredValueEditGate([](QWidget *parent) {
         TFrm_StoreCard dlg(parent);
         dlg.PasswordPurpose = 1;

@@ -1,12 +1,11 @@
 #pragma once
-#include <functional>
-
 class QWidget;
 
 namespace transactions {
 // Connects the main window's card-transaction commands (AddCash, EditCash, DelCash,
-// CardPass, Card_GS, Card_CancalGS, HuanCard) to their windows, and puts the
-// card password in front of the member editor for stored-value cards.
+// CardPass, Card_GS, Card_CancalGS, HuanCard, Card_XF, CardPast, M_CashPercent and
+// the ratio dialog's commands) to their windows, and puts the card password in
+// front of the member editor for stored-value cards and in front of transfers.
 void installActions(QWidget *mainWindow);
 
 void AddCashExecute(QWidget *parent);
@@ -15,10 +14,9 @@ void DelCashExecute(QWidget *parent);
 void CardPassExecute(QWidget *parent);
 void HuanCardExecute(QWidget *parent);
 void LossExecute(QWidget *parent, int lossMode);
+void Card_XFExecute(QWidget *parent);
+void CardPastExecute(QWidget *parent);
 
 // Opens the bill window in new mode for the current member (after the card password).
 void OpenNewBill(QWidget *parent);
-
-// A count card's "新增消费" opens the count-card window, installed by its own subsystem.
-void setCountCardOpener(std::function<void(QWidget *parent)> opener);
 } // namespace transactions

@@ -12,6 +12,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridOps.h"
 #include "ops/Bills.h"
+#include "ops/PointsRatios.h"
 #include "report/Report.h"
 #include "report/ReportPreview.h"
 
@@ -81,14 +82,12 @@ void TFrm_AddCardCash::fillMember()
 
 void TFrm_AddCardCash::fillRatios()
 {
-    TFrm_Data *dm = Frm_Data();
     ui->Combo_Cent->clear();
-    DataSet *q = dm->Qry_Temp;
-    if (!dm->OpenSQL(q, u"select * from Dict_CashPercent order by ID"_s))
-        return;
-    for (int r = 0; r < q->rowCount(); ++r)
-        if (!q->isNull(r, 1))
-            ui->Combo_Cent->addItem(fmt::general(q->value(r, 1).toDouble()));
+    QList<double> list;
+    if (const OpResult r = ratios::readRatios(Frm_Data()->ADOConnection1, &list); !r)
+        Prompt::databaseError(this, r.error);
+    for (double v : list)
+        ui->Combo_Cent->addItem(fmt::general(v));
 }
 
 void TFrm_AddCardCash::FormShow()

@@ -156,7 +156,8 @@ private slots:
         QVERIFY(pages.first().size.height() > 50 && pages.first().size.height() < 120);
         // the current renewal and the current member, not the first rows
         QVERIFY(itemTexts(pages, u"Memo_V5"_s).contains(u"500.00"_s));
-        QVERIFY(itemTexts(pages, u"Memo_V6"_s).contains(u"0"_s));
+        // uses left after the renewal: a count card's Money
+        QVERIFY(itemTexts(pages, u"Memo_V6"_s).contains(u"100"_s));
         // the PDF page is the roll's width (80 mm = 227 pt) and the receipt's length
         const QString pdf = tmp.filePath(u"roll.pdf"_s);
         QVERIFY(r.exportPdf(pdf));

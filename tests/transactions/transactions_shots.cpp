@@ -1,5 +1,6 @@
-// Pictures of the bill window with lines, the goods picker, both checkout windows
-// and the card change window, for checking the look by eye.
+// Pictures of the bill window with lines, the goods picker, both checkout windows,
+// the card change window and the card money windows (renewal, count-card use,
+// transfer, points ratios), for checking the look by eye.
 #include "TestDb.h"
 #include "app/Session.h"
 #include "app/WindowHost.h"
@@ -7,11 +8,15 @@
 #include "ops/CardAccount.h"
 #include "transactions/U_AddCardCash.h"
 #include "transactions/U_CardPass.h"
+#include "transactions/U_CashPercent.h"
+#include "transactions/U_CountTime.h"
 #include "transactions/U_GS.h"
 #include "transactions/U_HuanCard.h"
+#include "transactions/U_Past.h"
 #include "transactions/U_SK.h"
 #include "transactions/U_SelectGoods.h"
 #include "transactions/U_StoreCard.h"
+#include "transactions/U_XF.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +78,10 @@ int main(int argc, char **argv)
              u"values ('VIP1001', '王小明', '储值卡', '金卡', 0.9, '可用', '123', 20)"_s);
     tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, CardLevel, Discount, state, Password) "
              u"values ('VIP1002', '李丽', '折扣卡', '银卡', 0.9, '可用', '123')"_s);
-    if (!account::open(tdb.db(), 1, Money::fromString(u"1000"_s), u"Admin"_s))
+    tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, state, Password) "
+             u"values ('VIP1003', '赵敏', '计次卡', '可用', '123')"_s);
+    if (!account::open(tdb.db(), 1, Money::fromString(u"1000"_s), u"Admin"_s)
+        || !account::open(tdb.db(), 3, Money::fromString(u"8"_s), u"Admin"_s))
         return 1;
     const struct { const char16_t *code, *name, *units, *bar, *type; double price; } goods[] = {
         {u"G01", u"洗剪吹", u"次", u"6901234500011", u"0201", 30},
@@ -132,6 +140,33 @@ int main(int argc, char **argv)
     {
         TFrm_GS w(&main);
         shoot(&w, out + u"/loss-report.png"_s);
+    }
+    {
+        TFrm_XF w(&main);
+        w.show(); // the window fills its boxes when it shows
+        w.findChild<QLineEdit *>(u"Edit_xufei"_s)->setText(u"500"_s);
+        shoot(&w, out + u"/renewal.png"_s);
+    }
+    {
+        TFrm_Past w(&main);
+        w.show(); // the window fills its boxes when it shows
+        w.findChild<QLineEdit *>(u"Edit_NewCard"_s)->setText(u"VIP1005"_s);
+        shoot(&w, out + u"/transfer.png"_s);
+    }
+    {
+        TFrm_CashPercent w(&main);
+        shoot(&w, out + u"/points-ratios.png"_s);
+    }
+    tdb.data()->Qry_Card->moveTo(2);
+    {
+        TFrm_XF w(&main);
+        w.show(); // the window fills its boxes when it shows
+        w.findChild<QLineEdit *>(u"Edit_xufei"_s)->setText(u"100"_s);
+        shoot(&w, out + u"/renewal-count-card.png"_s);
+    }
+    {
+        TFrm_CountTime w(&main);
+        shoot(&w, out + u"/count-card-use.png"_s);
     }
     return 0;
 }

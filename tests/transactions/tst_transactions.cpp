@@ -19,11 +19,15 @@
 #include "transactions/TransactionActions.h"
 #include "transactions/U_AddCardCash.h"
 #include "transactions/U_CardPass.h"
+#include "transactions/U_CashPercent.h"
+#include "transactions/U_CountTime.h"
 #include "transactions/U_GS.h"
 #include "transactions/U_HuanCard.h"
+#include "transactions/U_Past.h"
 #include "transactions/U_SK.h"
 #include "transactions/U_SelectGoods.h"
 #include "transactions/U_StoreCard.h"
+#include "transactions/U_XF.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +86,28 @@ private slots:
     void storeTimeWritten();
     void upgradeAddsStoreTime();
 
+    void renewal_data();
+    void renewal();
+    void renewalRefusals_data();
+    void renewalRefusals();
+    void billWindowOpensRenewal();
+    void countCardUse();
+    void countCardRefusals_data();
+    void countCardRefusals();
+    void ratioDialogFollowsRights_data();
+    void ratioDialogFollowsRights();
+    void ratioDialogSaves();
+    void transfer();
+    void transferCommandRefusals_data();
+    void transferCommandRefusals();
+    void transferWindowRefusals_data();
+    void transferWindowRefusals();
+
 private:
+    // The shipped templates copied into the home and loaded, as the build lays them out.
+    void loadTemplates();
+    // The text of a named object on the report's prepared pages.
+    QString printed(const QString &report, const QString &object);
     qint64 addMember(const QString &code, const QString &kind, const QString &money = u"0"_s,
                      const QString &password = u"123"_s, double discount = 1, const QString &level = {});
     void select(const QString &code);
@@ -98,7 +123,10 @@ private:
     {
         auto tries = std::make_shared<int>(0);
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, fn, tries, poll] {
+        // A poll left over from an earlier test (its window never came) stops there.
+        *poll = [this, fn, tries, poll, round = m_round] {
+            if (round != m_round)
+                return;
             if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
                 fn(w);
                 if (w->isVisible())
@@ -124,6 +152,7 @@ private:
     }
 
     TestDb tdb;
+    int m_round = 0; // counts tests (and data rows) started
     std::unique_ptr<QMainWindow> main;
     TFrm_Card *list = nullptr;
 };
@@ -132,6 +161,7 @@ void TestTransactions::initTestCase() { Q_INIT_RESOURCE(db); }
 
 void TestTransactions::init()
 {
+    ++m_round;
     ORVALIS_INIT_DB(tdb);
     Session &s = Session::instance();
     s.reset();
@@ -147,7 +177,8 @@ void TestTransactions::init()
     WindowHost::setMainWindow(main.get());
     Actions::clear();
     for (const char *name : {"M_Card", "AddCard", "EditCard", "DelCard", "AddCash", "EditCash", "DelCash", "CardPass",
-                             "Card_GS", "Card_CancalGS", "HuanCard", "Card_XF", "CardPast", "Select_addgoods"}) {
+                             "Card_GS", "Card_CancalGS", "HuanCard", "Card_XF", "CardPast", "Select_addgoods",
+                             "M_CashPercent", "AddCent", "EditCent", "DelCent", "SaveCent", "CancelCent"}) {
         auto *a = new QAction(main.get());
         a->setObjectName(QString::fromLatin1(name));
         Actions::add(a);
@@ -919,11 +950,7 @@ void TestTransactions::pickerCategoriesAndPicks()
 void TestTransactions::printNewBillShowsZero()
 {
     ScriptedPrompt sp;
-    // The receipt template, as the build puts it next to the program.
-    QDir().mkpath(tdb.home() + u"/Reports"_s);
-    for (const auto &f : TFrm_Data::reportFiles())
-        QFile::copy(TestDb::resourcesDir() + u'/' + f.file, tdb.home() + u'/' + f.file);
-    tdb.data()->loadReports();
+    loadTemplates();
     addMember(u"D006"_s, u"折扣卡"_s);
     select(u"D006"_s);
     auto bill = newBill({{u"G01"_s, 1}});
@@ -933,12 +960,25 @@ void TestTransactions::printNewBillShowsZero()
     ReportPreview::setTestHook({});
     QVERIFY(previewed);
     // No line is stored before checkout: the receipt's total reads zero in capitals.
-    QString big;
-    for (const LayoutPage &page : tdb.data()->report(u"frx_yiyong"_s)->prepare())
+    QCOMPARE(printed(u"frx_yiyong"_s, u"Memo_BigMoney"_s), u"零元零角零分"_s);
+}
+
+void TestTransactions::loadTemplates()
+{
+    QDir().mkpath(tdb.home() + u"/Reports"_s);
+    for (const auto &f : TFrm_Data::reportFiles())
+        QFile::copy(TestDb::resourcesDir() + u'/' + f.file, tdb.home() + u'/' + f.file);
+    tdb.data()->loadReports();
+}
+
+QString TestTransactions::printed(const QString &report, const QString &object)
+{
+    QString text;
+    for (const LayoutPage &page : tdb.data()->report(report)->prepare())
         for (const LayoutItem &item : page.items)
-            if (item.objectName.compare(u"Memo_BigMoney"_s, Qt::CaseInsensitive) == 0)
-                big = item.text;
-    QCOMPARE(big, u"零元零角零分"_s);
+            if (item.objectName.compare(object, Qt::CaseInsensitive) == 0)
+                text = item.text;
+    return text;
 }
 
 void TestTransactions::storeTimeWritten()
@@ -975,6 +1015,428 @@ void TestTransactions::upgradeAddsStoreTime()
     QCOMPARE(tdb.scalar(u"select Version from T_SchemaVersion"_s).toInt(), schema::currentVersion());
     QCOMPARE(count(u"select count(*) from T_Money where StoreTime is null"_s), qint64(1));
     QVERIFY(tdb.exec(u"insert into T_CardCash (BillCode, StoreTime) values ('B', ?)"_s, {QDateTime::currentDateTime()}));
+}
+
+// ---- renewal ----
+
+void TestTransactions::renewal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("receiptLine"); // what the receipt prints as the balance or uses left
+    QTest::newRow("stored 20 + 100, printed") << u"储值卡"_s << u"20"_s << u"100"_s << true << u"120"_s << u"120.00"_s;
+    QTest::newRow("upgrade, no receipt") << u"升级卡"_s << u"20"_s << u"100"_s << false << u"120"_s << QString();
+    QTest::newRow("count 100 buys 10 uses") << u"计次卡"_s << u"5"_s << u"100"_s << true << u"15"_s << u"15"_s;
+}
+
+void TestTransactions::renewal()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, opening);
+    QFETCH(QString, amount);
+    QFETCH(bool, print);
+    QFETCH(QString, after);
+    QFETCH(QString, receiptLine);
+    ScriptedPrompt sp;
+    loadTemplates();
+    const bool countCard = kind == u"计次卡"_s;
+    const qint64 id = addMember(u"X001"_s, kind, opening, u"123"_s, 0.9, u"二星级"_s);
+    select(u"X001"_s);
+    sp.answer(print ? QMessageBox::Yes : QMessageBox::No);
+    bool previewed = false;
+    ReportPreview::setTestHook([&](ReportPreview *) { previewed = true; });
+    auto resetHook = qScopeGuard([] { ReportPreview::setTestHook({}); });
+    bool shown = false;
+    whenModal<TFrm_XF>([&](TFrm_XF *w) {
+        shown = true;
+        QCOMPARE(w->windowTitle(), u"会员续费"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_CardCode"_s)->text(), u"X001"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_cashmomey"_s)->text(), opening);
+        QCOMPARE(child<QLabel>(w, u"Label4"_s)->text(), countCard ? u"剩余次数:"_s : u"卡中金额:"_s);
+        QCOMPARE(child<QLabel>(w, u"Label6"_s)->text(), countCard ? u"累计次数:"_s : u"累计消费:"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_term"_s)->isVisible(), countCard);
+        QCOMPARE(child<QPushButton>(w, u"Btn_OK"_s)->text(), u"确定(&Y)"_s);
+        QTest::keyClicks(child<QLineEdit>(w, u"Edit_xufei"_s), amount);
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(Actions::trigger(Cmd::Card_XF));
+    QVERIFY(shown);
+    QCOMPARE(sp.texts(), QStringList{u"是否要打印票据！"_s});
+    QCOMPARE(sp.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), after);
+    QCOMPARE(money(u"select xfmoney from T_Money where CardCode = 'X001'"_s), amount);
+    QCOMPARE(tdb.scalar(u"select CardType from T_Money where CardCode = 'X001'"_s).toString(), kind);
+    QCOMPARE(tdb.scalar(u"select Kind from T_CardLedger where UserID = ? order by ID desc"_s, {id}).toString(),
+             ledger::Renewal);
+    // The star level stays; the member row the windows show has the new balance.
+    QCOMPARE(tdb.scalar(u"select CardLevel from T_Card where UserID = ?"_s, {id}).toString(), u"二星级"_s);
+    QCOMPARE(tdb.data()->Qry_Card->money(u"Money"_s).toPlainString(), after);
+    QCOMPARE(previewed, print);
+    if (print) {
+        QCOMPARE(printed(countCard ? u"frx_JCxufei"_s : u"frx_xufei"_s, u"Memo_V6"_s), receiptLine);
+        QCOMPARE(printed(countCard ? u"frx_JCxufei"_s : u"frx_xufei"_s, u"Memo_V5"_s), amount + u".00"_s);
+    }
+}
+
+void TestTransactions::renewalRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("amount"); // typed into the window
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty amount") << u"储值卡"_s << u"可用"_s << QString() << u"实交金额不得为空"_s;
+    QTest::newRow("not a number") << u"储值卡"_s << u"可用"_s << u"1O0"_s << u"实交金额必须是数字!"_s;
+    QTest::newRow("correction below 0") << u"储值卡"_s << u"可用"_s << u"-21"_s << u"冲减后卡中余额不能小于0"_s;
+    QTest::newRow("discount card") << u"折扣卡"_s << u"可用"_s << QString() << u"折扣卡不能续费！"_s;
+    QTest::newRow("lost card") << u"储值卡"_s << u"不可用"_s << QString() << u"会员卡不可用，因此不能续费！"_s;
+}
+
+void TestTransactions::renewalRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, state);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"X002"_s, kind, kind == u"折扣卡"_s ? u"0"_s : u"20"_s);
+    tdb.exec(u"update T_Card set state = ? where UserID = ?"_s, {state, id});
+    select(u"X002"_s);
+    bool shown = false;
+    whenModal<TFrm_XF>([&](TFrm_XF *w) {
+        shown = true;
+        child<QLineEdit>(w, u"Edit_xufei"_s)->setText(amount);
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+        QVERIFY(w->isVisible());
+        QCOMPARE(sp.last().caption, u"警告"_s);
+    });
+    QVERIFY(Actions::trigger(Cmd::Card_XF));
+    QCOMPARE(shown, state == u"可用"_s && kind != u"折扣卡"_s);
+    QCOMPARE(sp.texts(), QStringList{message});
+    QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(0));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), kind == u"折扣卡"_s ? u"0"_s : u"20"_s);
+}
+
+void TestTransactions::billWindowOpensRenewal()
+{
+    ScriptedPrompt sp;
+    addMember(u"X003"_s, u"储值卡"_s, u"20"_s);
+    select(u"X003"_s);
+    auto bill = newBill({});
+    auto *button = child<QPushButton>(bill.get(), u"Button1"_s);
+    QCOMPARE(button->text(), Actions::find(Cmd::Card_XF)->text());
+    bool shown = false;
+    whenModal<TFrm_XF>([&](TFrm_XF *w) {
+        shown = true;
+        QCOMPARE(child<QLabel>(w, u"lbl_CardCode"_s)->text(), u"X003"_s);
+    });
+    button->click();
+    QVERIFY(shown);
+}
+
+// ---- count-card use ----
+
+void TestTransactions::countCardUse()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"T001"_s, u"计次卡"_s, u"5"_s);
+    tdb.exec(u"insert into Dict_CashPercent (CashPercent) values (2)"_s);
+    const QString prefix = bills::BillCodePrefix(QDate::currentDate());
+    // A money bill of the day took number 1 elsewhere: the use gets the next one.
+    addMember(u"D100"_s, u"折扣卡"_s);
+    select(u"D100"_s);
+    checkout({{u"G01"_s, 1}});
+    select(u"T001"_s);
+    bool shown = false;
+    whenModal<TFrm_CountTime>([&](TFrm_CountTime *w) {
+        shown = true;
+        QCOMPARE(w->windowTitle(), u"计次卡消费"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_CardCode"_s)->text(), u"T001"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_MemName"_s)->text(), u"会员T001"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_time"_s)->text(), u"5"_s);
+        QCOMPARE(child<QLabel>(w, u"lbl_CashTime"_s)->text(), u"0"_s);
+        QCOMPARE(child<QLineEdit>(w, u"Edit_Bill"_s)->text(), prefix + u"-0002"_s);
+        QCOMPARE(child<QLineEdit>(w, u"Edit_time"_s)->text(), u"1"_s);
+        QCOMPARE(child<QLineEdit>(w, u"Edit_User"_s)->text(), u"Admin"_s);
+        auto *ratio = child<QComboBox>(w, u"Combo_Cent"_s);
+        QCOMPARE(ratio->count(), 4);
+        QCOMPARE(ratio->currentText(), u"1"_s);
+        ratio->setCurrentText(u"2"_s);
+        child<QLineEdit>(w, u"Edit_Remark"_s)->setText(u"剪发"_s);
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(Actions::trigger(Cmd::AddCash));
+    QVERIFY(shown);
+    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    const QString code = prefix + u"-0002"_s;
+    QSqlQuery q;
+    QVERIFY(tdb.db().query(q, u"select CashMoney, Time, Percent, Money, Remark, UserID from T_CardCash where BillCode = ?"_s,
+                           SqlArgs{code}));
+    QVERIFY(q.next());
+    QCOMPARE(money(u"select CashMoney from T_CardCash where BillCode = ?"_s, {code}), u"1"_s);
+    QCOMPARE(q.value(1).toDouble(), 1.0);
+    QCOMPARE(q.value(2).toDouble(), 2.0);
+    QCOMPARE(q.value(3).toDouble(), 5.0);
+    QCOMPARE(q.value(4).toString(), u"剪发"_s);
+    QCOMPARE(q.value(5).toLongLong(), id);
+    q.finish();
+    QCOMPARE(tdb.scalar(u"select Cent from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble(), 2.0);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"4"_s);
+    // StartCent 5 + 2 points.
+    QCOMPARE(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble(), 7.0);
+    QCOMPARE(tdb.data()->Qry_Card->money(u"Money"_s).toPlainString(), u"4"_s);
+}
+
+void TestTransactions::countCardRefusals_data()
+{
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("uses");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("0 uses") << u"5"_s << u"0"_s << u"消费次数不得为0次"_s << u"警告"_s;
+    QTest::newRow("no uses") << u"5"_s << u"  "_s << u"消费次数不得为空"_s << u"警告"_s;
+    QTest::newRow("1.5 uses") << u"5"_s << u"1.5"_s << u"消费次数必须是大于0的整数!"_s << u"警告"_s;
+    QTest::newRow("-1 uses") << u"5"_s << u"-1"_s << u"消费次数必须是大于0的整数!"_s << u"警告"_s;
+    QTest::newRow("owes 2") << u"-2"_s << u"1"_s << u"尊敬的会员您好,您的计次卡已经欠[-2]次了，请及时续费！"_s
+                            << u"警告"_s;
+    QTest::newRow("none left") << u"0"_s << u"1"_s << u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s
+                               << QString();
+}
+
+void TestTransactions::countCardRefusals()
+{
+    QFETCH(QString, remaining);
+    QFETCH(QString, uses);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"T002"_s, u"计次卡"_s, u"5"_s);
+    // Uses owed or used up, as a card that went below 0 earlier stands.
+    if (remaining != u"5"_s) {
+        ops::CountUse use;
+        use.userId = id;
+        use.uses = 5 - remaining.toLongLong();
+        use.pointsText = u"1"_s;
+        QVERIFY(ops::StoreCountUse(tdb.db(), use));
+    }
+    const qint64 rows = count(u"select count(*) from T_CardCash"_s);
+    select(u"T002"_s);
+    whenModal<TFrm_CountTime>([&](TFrm_CountTime *w) {
+        child<QLineEdit>(w, u"Edit_time"_s)->setText(uses);
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+        QVERIFY(w->isVisible());
+    });
+    QVERIFY(Actions::trigger(Cmd::AddCash));
+    QCOMPARE(sp.texts(), QStringList{message});
+    if (!caption.isEmpty())
+        QCOMPARE(sp.last().caption, caption);
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), rows);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), remaining);
+}
+
+// ---- points ratios ----
+
+void TestTransactions::ratioDialogFollowsRights_data()
+{
+    QTest::addColumn<bool>("right4");
+    QTest::addColumn<bool>("right5");
+    QTest::addColumn<bool>("right6");
+    QTest::newRow("all") << true << true << true;
+    QTest::newRow("no add, no delete") << false << true << false;
+    QTest::newRow("none") << false << false << false;
+}
+
+void TestTransactions::ratioDialogFollowsRights()
+{
+    QFETCH(bool, right4);
+    QFETCH(bool, right5);
+    QFETCH(bool, right6);
+    ScriptedPrompt sp;
+    Session &s = Session::instance();
+    s.setRight(4, right4);
+    s.setRight(5, right5);
+    s.setRight(6, right6);
+    auto states = [](TFrm_CashPercent *w) {
+        QList<bool> on;
+        for (const char *name : {"ToolButton1", "ToolButton5", "ToolButton3", "ToolButton2", "ToolButton8"})
+            on << w->findChild<QToolButton *>(QString::fromLatin1(name))->isEnabled();
+        return on;
+    };
+    const QList<bool> browsing{right4, right5, right6, false, false};
+    bool shown = false;
+    whenModal<TFrm_CashPercent>([&](TFrm_CashPercent *w) {
+        shown = true;
+        QCOMPARE(w->windowTitle(), u"消费积分兑换比例"_s);
+        QCOMPARE(states(w), browsing); // from the moment it opens
+        w->EditCentExecute();
+        QCOMPARE(states(w), (QList<bool>{false, false, false, true, true}));
+        QVERIFY(Actions::trigger(Cmd::CancelCent));
+        QCOMPARE(states(w), browsing);
+    });
+    QVERIFY(Actions::trigger(Cmd::M_CashPercent));
+    QVERIFY(shown);
+}
+
+void TestTransactions::ratioDialogSaves()
+{
+    ScriptedPrompt sp;
+    bool shown = false;
+    whenModal<TFrm_CashPercent>([&](TFrm_CashPercent *w) {
+        shown = true;
+        auto *box = child<QLineEdit>(w, u"Edit_Num"_s);
+        auto *save = child<QToolButton>(w, u"ToolButton2"_s);
+        DataSet *ds = tdb.data()->Qry_Other;
+        QCOMPARE(ds->rowCount(), 3);
+        QVERIFY(box->text().isEmpty());
+        child<QToolButton>(w, u"ToolButton1"_s)->click();
+        QCOMPARE(w->AddMode, 1);
+        // Empty, not a number, 0 and negative: refused, still editing.
+        const QList<QPair<QString, QString>> bad = {{QString(), u"请输入一个数字!"_s},
+                                                   {u"十"_s, u"请输入一个大于0的数字!"_s},
+                                                   {u"0"_s, u"请输入一个大于0的数字!"_s},
+                                                   {u"-5"_s, u"请输入一个大于0的数字!"_s}};
+        for (const auto &[text, message] : bad) {
+            sp.clear();
+            box->setText(text);
+            save->click();
+            QCOMPARE(sp.texts(), QStringList{message});
+            QCOMPARE(sp.last().icon, Prompt::Icon::Question);
+            QVERIFY(save->isEnabled());
+        }
+        QCOMPARE(count(u"select count(*) from Dict_CashPercent"_s), qint64(3));
+        box->setText(u"2.5"_s);
+        save->click();
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(ds->rowCount(), 4);
+        QCOMPARE(ds->number(u"CashPercent"_s), 2.5);
+        // Edit copies the current ratio and saves it in place.
+        child<QToolButton>(w, u"ToolButton5"_s)->click();
+        QCOMPARE(box->text(), u"2.5"_s);
+        box->setText(u"4"_s);
+        save->click();
+        QCOMPARE(count(u"select count(*) from Dict_CashPercent where CashPercent = 4"_s), qint64(1));
+        QCOMPARE(count(u"select count(*) from Dict_CashPercent"_s), qint64(4));
+        // Delete asks first; No keeps it.
+        sp.clear();
+        sp.answer(QMessageBox::No);
+        child<QToolButton>(w, u"ToolButton3"_s)->click();
+        QCOMPARE(sp.texts(), QStringList{u"您要删除这条兑换积分信息吗!"_s});
+        QCOMPARE(count(u"select count(*) from Dict_CashPercent"_s), qint64(4));
+        child<QToolButton>(w, u"ToolButton3"_s)->click();
+        QCOMPARE(count(u"select count(*) from Dict_CashPercent where CashPercent = 4"_s), qint64(0));
+    });
+    QVERIFY(Actions::trigger(Cmd::M_CashPercent));
+    QVERIFY(shown);
+    // Closing left the shared commands browsing.
+    QVERIFY(!Actions::find(Cmd::SaveCent)->isEnabled());
+    QVERIFY(Actions::find(Cmd::AddCent)->isEnabled());
+}
+
+// ---- transfer ----
+
+void TestTransactions::transfer()
+{
+    ScriptedPrompt sp;
+    const qint64 a = addMember(u"P001"_s, u"储值卡"_s, u"100"_s);
+    const qint64 b = addMember(u"P002"_s, u"升级卡"_s, u"20"_s);
+    select(u"P001"_s);
+    bool shown = false;
+    whenModal<TFrm_StoreCard>([&](TFrm_StoreCard *p) {
+        QCOMPARE(p->PasswordPurpose, 2);
+        whenModal<TFrm_Past>([&](TFrm_Past *w) {
+            shown = true;
+            QCOMPARE(w->windowTitle(), u"会员转帐"_s);
+            QCOMPARE(child<QLabel>(w, u"lbl_cashmomey"_s)->text(), u"100"_s);
+            QCOMPARE(child<QLabel>(w, u"lbl_Count"_s)->text(), u"0"_s);
+            QCOMPARE(child<QLineEdit>(w, u"Edit_Newmoney"_s)->text(), u"0"_s);
+            QVERIFY(child<QLineEdit>(w, u"Edit_NewCard"_s)->text().isEmpty());
+            child<QLineEdit>(w, u"Edit_NewCard"_s)->setText(u"P002"_s);
+            child<QLineEdit>(w, u"Edit_Newmoney"_s)->setText(u"30"_s);
+            sp.answer(QMessageBox::No);
+            child<QPushButton>(w, u"Btn_OK"_s)->click();
+            QCOMPARE(sp.texts(), QStringList{u"你确定把P001卡号内的金额,转到P002卡号吗？"_s});
+            QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {a}), u"100"_s);
+            child<QPushButton>(w, u"Btn_OK"_s)->click();
+            QVERIFY(!w->isVisible());
+        });
+        child<QLineEdit>(p, u"Edit_Pass"_s)->setText(u"123"_s);
+        child<QPushButton>(p, u"Btn_OK"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::CardPast));
+    QVERIFY(shown);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {a}), u"70"_s);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {b}), u"50"_s);
+    QCOMPARE(tdb.data()->Qry_Card->money(u"Money"_s).toPlainString(), u"70"_s);
+}
+
+void TestTransactions::transferCommandRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("lost") << u"储值卡"_s << u"100"_s << u"不可用"_s << u"会员卡不可用，不能运行转帐操作！"_s;
+    QTest::newRow("discount") << u"折扣卡"_s << u"0"_s << u"可用"_s << u"折扣卡不能转帐！"_s;
+    QTest::newRow("count") << u"计次卡"_s << u"5"_s << u"可用"_s << u"计次卡不能转帐！"_s;
+    QTest::newRow("balance 0") << u"储值卡"_s << u"0"_s << u"可用"_s << u"卡内金额为0，不能转账!"_s;
+}
+
+void TestTransactions::transferCommandRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, money);
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"P010"_s, kind, money);
+    tdb.exec(u"update T_Card set state = ? where UserID = ?"_s, {state, id});
+    select(u"P010"_s);
+    bool asked = false;
+    whenModal<TFrm_StoreCard>([&](TFrm_StoreCard *) { asked = true; });
+    QVERIFY(Actions::trigger(Cmd::CardPast));
+    QTest::qWait(30);
+    QVERIFY(!asked); // refused before any password
+    QCOMPARE(sp.texts(), QStringList{message});
+}
+
+void TestTransactions::transferWindowRefusals_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("to a discount card") << u"P021"_s << u"30"_s << u"不是同一类型的卡，不能转账!"_s;
+    QTest::newRow("to a count card") << u"P022"_s << u"30"_s << u"不是同一类型的卡，不能转账!"_s;
+    QTest::newRow("no such card") << u"P099"_s << u"30"_s << u"不是同一类型的卡，不能转账!"_s;
+    QTest::newRow("same number with blanks") << u" p020 "_s << u"30"_s << u"两个卡号不能相同!"_s;
+    QTest::newRow("more than the balance") << u"P023"_s << u"100.01"_s << u"转出金额不能大于卡中金额!"_s;
+    QTest::newRow("negative") << u"P023"_s << u"-30"_s << u"转出金额必须大于0"_s;
+    QTest::newRow("zero") << u"P023"_s << u"0"_s << u"转出金额必须大于0"_s;
+    QTest::newRow("not a number") << u"P023"_s << u"3O"_s << u"转出金额必须是数字!"_s;
+}
+
+void TestTransactions::transferWindowRefusals()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    ScriptedPrompt sp;
+    addMember(u"P020"_s, u"储值卡"_s, u"100"_s);
+    addMember(u"P021"_s, u"折扣卡"_s);
+    addMember(u"P022"_s, u"计次卡"_s, u"5"_s);
+    addMember(u"P023"_s, u"储值卡"_s, u"20"_s);
+    select(u"P020"_s);
+    TFrm_Past w(main.get());
+    w.FormShow();
+    child<QLineEdit>(&w, u"Edit_NewCard"_s)->setText(target);
+    child<QLineEdit>(&w, u"Edit_Newmoney"_s)->setText(amount);
+    child<QPushButton>(&w, u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts(), QStringList{message});
+    QCOMPARE(money(u"select sum(Money) from T_Card"_s), u"125"_s);
+    QCOMPARE(count(u"select count(*) from T_CardLedger where Kind = ?"_s, {ledger::TransferOut}), qint64(0));
 }
 
 QTEST_MAIN(TestTransactions)
