@@ -6,21 +6,12 @@ const QList<CommandName> &pendingCommands()
     static const QList<CommandName> pending = {
         Cmd::Card_XF,       // renewal
         Cmd::CardPast,      // transfer between cards
-        Cmd::M_DHGoods,     // exchange goods
-        Cmd::AddDHGoods,    // exchange goods
-        Cmd::EditDHGoods,   // exchange goods
-        Cmd::DelDHGoods,    // exchange goods
-        Cmd::SaveDHGoods,   // exchange goods
-        Cmd::CancelDHGoods, // exchange goods
-        Cmd::Q_DHGoods,     // exchange goods
-        Cmd::Exp_DHGoods,   // exchange goods
         Cmd::M_CashPercent, // points ratios
         Cmd::AddCent,       // points ratios
         Cmd::EditCent,      // points ratios
         Cmd::DelCent,       // points ratios
         Cmd::SaveCent,      // points ratios
         Cmd::CancelCent,    // points ratios
-        Cmd::M_DHRecord,    // points exchange records
         Cmd::M_Reports,     // statistics
         Cmd::M_Statistic,   // shift handover
     };

@@ -1,11 +1,10 @@
 #include "GoodsRules.h"
 
+#include "Catalogue.h"
 #include "OpResult.h"
 #include "core/Money.h"
 #include "data/Database.h"
 #include "data/RowWriter.h"
-
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +12,7 @@ namespace goods {
 
 namespace {
 bool s_autoGoodsCode = false;
+const rows::Target GoodsTable{u"T_Goods"_s, u"GoodsID"_s};
 
 bool allDigits(const QString &s)
 {
@@ -51,16 +51,10 @@ bool saveAutoGoodsCode(Database &db, bool on, QString *error)
 
 bool goodsCodeTaken(Database &db, const QString &code, const QVariant &exceptGoodsId, bool *taken, QString *error)
 {
-    QSqlQuery q;
-    const bool editing = exceptGoodsId.isValid() && !exceptGoodsId.isNull();
-    const bool ran = editing
-        ? db.query(q, u"select GoodsID from T_Goods where GoodsCode = ? and GoodsID <> ?"_s, SqlArgs{code, exceptGoodsId},
-                   error)
-        : db.query(q, u"select GoodsID from T_Goods where GoodsCode = ?"_s, SqlArgs{code}, error);
-    if (!ran)
-        return false;
-    *taken = q.next();
-    return true;
+    const OpResult r = catalogue::codeTaken(db, GoodsTable, u"GoodsCode"_s, code, exceptGoodsId, taken);
+    if (!r && error)
+        *error = r.error;
+    return r.ok;
 }
 
 QString badPriceField(const GoodsFields &f)
@@ -82,8 +76,6 @@ QList<QPair<QString, QVariant>> columnsOf(Database &db, const GoodsFields &f, co
             {u"InPrice"_s, db.money(in)},            {u"Units"_s, f.units.trimmed()},
             {u"BarCode"_s, f.barCode.trimmed()},     {u"Remark"_s, f.remark.trimmed()}};
 }
-
-const rows::Target GoodsTable{u"T_Goods"_s, u"GoodsID"_s};
 
 } // namespace
 
@@ -161,21 +153,7 @@ bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFi
 
 QList<QVariant> deleteGoods(Database &db, const QList<QVariant> &goodsIds, QString *firstError)
 {
-    QList<QVariant> failed;
-    for (const QVariant &id : goodsIds) {
-        const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
-            QString e;
-            if (!rows::remove(db, GoodsTable, id, &e))
-                return ops::dbFailure(e);
-            return OpResult::done();
-        });
-        if (!r) {
-            failed << id;
-            if (firstError && firstError->isEmpty())
-                *firstError = r.error;
-        }
-    }
-    return failed;
+    return catalogue::removeEach(db, GoodsTable, goodsIds, firstError);
 }
 
 } // namespace goods
