@@ -79,14 +79,7 @@ QString TFrm_DHGoods::statusText() const { return m_status->text(); }
 
 QAction *TFrm_DHGoods::command(CommandName name, const QString &caption, void (TFrm_DHGoods::*handler)())
 {
-    // The main window's command when there is one (its handler reaches this window
-    // through instance()); otherwise a command of the window's own.
-    if (QAction *a = Actions::find(name))
-        return a;
-    auto *a = new QAction(caption, this);
-    a->setObjectName(name.toString());
-    connect(a, &QAction::triggered, this, handler);
-    return a;
+    return Actions::findOrMake(name, caption, this, [this, handler] { (this->*handler)(); });
 }
 
 void TFrm_DHGoods::setBrowsing(bool browsing)

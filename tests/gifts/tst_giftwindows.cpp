@@ -1,3 +1,4 @@
+#include "Modal.h"
 #include "TestDb.h"
 #include "app/Actions.h"
 #include "app/Session.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -62,8 +62,6 @@ private:
     bool trigger(const QString &name) { return Actions::trigger(CommandName(name)); }
     bool enabled(const QString &name) { return Actions::find(CommandName(name))->isEnabled(); }
     void selectRows(DataGrid *grid, const QList<int> &rows);
-    // Runs `open` (which shows the entry window modally) and acts on it once it is up.
-    bool withEntry(const std::function<void()> &open, const std::function<void(TFrm_AddDHRecord *)> &act);
     void openMember(const QString &code);
     qint64 giftId(const QString &code) { return tdb.scalar(u"select ID from T_DHGoods where GoodsCode = ?"_s, {code}).toLongLong(); }
     double stock(const QString &code) { return tdb.scalar(u"select DepotNum from T_DHGoods where GoodsCode = ?"_s, {code}).toDouble(); }
@@ -124,22 +122,6 @@ void TestGiftWindows::selectRows(DataGrid *grid, const QList<int> &rows)
     sel->clearSelection();
     for (int row : rows)
         sel->select(grid->view()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-bool TestGiftWindows::withEntry(const std::function<void()> &open, const std::function<void(TFrm_AddDHRecord *)> &act)
-{
-    bool seen = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *d = qobject_cast<TFrm_AddDHRecord *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        seen = true;
-        act(d);
-        if (d->isVisible())
-            d->reject();
-    });
-    open();
-    return seen;
 }
 
 void TestGiftWindows::openMember(const QString &code)
@@ -350,7 +332,7 @@ void TestGiftWindows::entryCollectsAndStores()
     openMember(u"VIP1"_s);
     TFrm_DHRecord w;
     w.show();
-    const bool seen = withEntry([&] { click(&w, "BitBtn1"); }, [&](TFrm_AddDHRecord *d) {
+    const bool seen = withModal<TFrm_AddDHRecord>([&] { click(&w, "BitBtn1"); }, [&](TFrm_AddDHRecord *d) {
         QCOMPARE(d->windowTitle(), u"选择兑换商品"_s);
         QCOMPARE(box<QLineEdit>(d, "Edit_Num")->text(), u"1"_s);
         QCOMPARE(d->Qry_Goods->rowCount(), 3);
@@ -456,7 +438,7 @@ void TestGiftWindows::screenshots()
     w.show();
     QTest::qWait(100);
     QVERIFY(w.grab().save(dir + u"/dhrecord.png"_s));
-    QVERIFY(withEntry([&] { click(&w, "BitBtn1"); }, [&](TFrm_AddDHRecord *d) {
+    QVERIFY(withModal<TFrm_AddDHRecord>([&] { click(&w, "BitBtn1"); }, [&](TFrm_AddDHRecord *d) {
         type(d, "Edit_Num", u"2"_s);
         click(d, "BitBtn1");
         QTest::qWait(100);
