@@ -304,10 +304,8 @@ OpResult RecomputeMemberTotals(Database &db, qint64 userId)
     // read after any other workstation's bill or exchange for this member has
     // committed: a PostgreSQL statement that waits for a row lock still sums with
     // the rows it saw when it started, and would drop the other's points.
-    if (!db.fetchRow(u"UPDATE T_Card SET Cent = Cent WHERE UserID = ? RETURNING UserID"_s, SqlArgs{userId}, &row, &e))
-        return ops::dbFailure(e);
-    if (row.isEmpty())
-        return OpResult::fail(CardGone);
+    if (OpResult r = lockCard(db, userId); !r)
+        return r;
     if (!db.fetchRow(u"UPDATE T_Card SET CashMoney = "_s
                       + db.roundMoney(u"(SELECT COALESCE(SUM(CashMoney), 0) FROM T_CardCash WHERE UserID = ?)"_s)
                       + u", Cent = COALESCE(StartCent, 0)"

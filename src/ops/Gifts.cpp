@@ -163,6 +163,9 @@ OpResult storeExchanges(Database &db, qint64 userId, const QList<ExchangeLine> &
         if (!isQuantity(l.number))
             return OpResult::fail(QuantityRefused);
     return ops::inTransaction(db, [&]() -> OpResult {
+        // The member first, then the gifts, as every operation on a member does.
+        if (OpResult r = account::lockCard(db, userId); !r)
+            return r;
         account::Card card;
         if (OpResult r = account::load(db, userId, &card); !r)
             return r;
@@ -201,12 +204,17 @@ OpResult deleteExchange(Database &db, qint64 dhId, double *newPoints)
     return ops::inTransaction(db, [&]() -> OpResult {
         QVariantList row;
         QString e;
-        if (!db.fetchRow(u"delete from T_DHRecord where DHID = ? returning GoodsCode, DHNum, UserID"_s, SqlArgs{dhId},
-                         &row, &e))
+        if (!db.fetchRow(u"select UserID from T_DHRecord where DHID = ?"_s, SqlArgs{dhId}, &row, &e))
             return ops::dbFailure(e);
         if (row.isEmpty())
             return OpResult::fail(rows::ChangedMeanwhile);
-        const qint64 userId = row[2].toLongLong();
+        const qint64 userId = row[0].toLongLong();
+        if (OpResult r = account::lockCard(db, userId); !r)
+            return r;
+        if (!db.fetchRow(u"delete from T_DHRecord where DHID = ? returning GoodsCode, DHNum"_s, SqlArgs{dhId}, &row, &e))
+            return ops::dbFailure(e);
+        if (row.isEmpty())
+            return OpResult::fail(rows::ChangedMeanwhile);
         if (!db.exec(u"update T_DHGoods set DepotNum = coalesce(DepotNum, 0) + ? where GoodsCode = ?"_s,
                      SqlArgs{row[1].toDouble(), row[0].toString().trimmed()}, &e))
             return ops::dbFailure(e);
