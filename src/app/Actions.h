@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QObject;
 
 // The main window's commands by name. A window reaches another subsystem's
 // window by triggering its command ("新增消费" in the member list runs AddCash),
