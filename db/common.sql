@@ -13,6 +13,7 @@ CREATE INDEX IX_CardCashDetail_BillCode ON T_CardCashDetail (BillCode);
 CREATE INDEX IX_Money_CardCode ON T_Money (CardCode);
 CREATE INDEX IX_DHRecord_UserID ON T_DHRecord (UserID);
 CREATE UNIQUE INDEX UX_Goods_GoodsCode ON T_Goods (GoodsCode);
+CREATE UNIQUE INDEX UX_DHGoods_GoodsCode ON T_DHGoods (GoodsCode);
 CREATE INDEX IX_Goods_GoodsType ON T_Goods (GoodsType);
 CREATE INDEX IX_Admin_UserName ON Admin (UserName);
 CREATE INDEX IX_UserAuthority_UserName ON T_UserAuthority (UserName);
@@ -92,4 +93,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (5);
+INSERT INTO T_SchemaVersion (Version) VALUES (6);

@@ -124,7 +124,9 @@ CREATE TABLE T_DHRecord (
   DHCent double precision DEFAULT 0,
   UserID integer,
   Cent double precision DEFAULT 0,
-  CardCode citext
+  CardCode citext,
+  -- When the exchange was stored (the shift handover counts by it).
+  StoreTime timestamp
 );
 
 -- Balance journal: one row per change of a card's Money, written in the same

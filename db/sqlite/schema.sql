@@ -121,7 +121,9 @@ CREATE TABLE T_DHRecord (
   DHCent DOUBLE DEFAULT 0,
   UserID INTEGER,
   Cent DOUBLE DEFAULT 0,
-  CardCode VARCHAR(20) COLLATE NOCASE
+  CardCode VARCHAR(20) COLLATE NOCASE,
+  -- When the exchange was stored (the shift handover counts by it).
+  StoreTime DATETIME
 );
 
 -- Balance journal: one row per change of a card's Money, written in the same

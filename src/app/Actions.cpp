@@ -41,6 +41,16 @@ void add(QAction *action) { registry().insert(action->objectName().toLower(), ac
 
 QAction *find(CommandName name) { return registry().value(name.view().toString().toLower()).data(); }
 
+QAction *findOrMake(CommandName name, const QString &caption, QObject *owner, std::function<void()> fn)
+{
+    if (QAction *a = find(name))
+        return a;
+    auto *a = new QAction(caption, owner);
+    a->setObjectName(name.toString());
+    QObject::connect(a, &QAction::triggered, owner, [fn = std::move(fn)] { fn(); });
+    return a;
+}
+
 bool trigger(CommandName name)
 {
     QAction *a = find(name);

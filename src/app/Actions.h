@@ -1,8 +1,12 @@
 #pragma once
 #include "Commands.h"
 
+#include <QString>
+#include <functional>
+
 class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 // The main window's commands by name. A window reaches another subsystem's
@@ -12,6 +16,9 @@ namespace Actions {
 
 void add(QAction *action);        // registered under its object name
 QAction *find(CommandName name);  // nullptr when absent
+// The main window's command of this name (its own handler reaches the window);
+// without a main window, a command owned by `owner` with this caption that runs fn.
+QAction *findOrMake(CommandName name, const QString &caption, QObject *owner, std::function<void()> fn);
 // Triggers the command if it exists and is enabled. A disabled command returns
 // false quietly (the operator may not use it); a name nobody registered is a
 // fault of the program: it returns false and says so in the log.

@@ -49,10 +49,8 @@ bool isDateType(int t) { return t == QMetaType::QDate || t == QMetaType::QDateTi
 // binary digit), date-times not compared (no editor writes them).
 QString stillHolds(Database &db, const QString &column, const QVariant &before, SqlArgs &args)
 {
-    if (isEmptyValue(before)) {
-        args << QString();
-        return u"("_s + column + u" IS NULL OR "_s + db.asText(column) + u" = ?)"_s;
-    }
+    if (isEmptyValue(before)) // a bound empty text can arrive as NULL, and nothing equals NULL
+        return u"("_s + column + u" IS NULL OR "_s + db.asText(column) + u" = '')"_s;
     const int t = before.typeId();
     if (t == QMetaType::QDateTime)
         return {};

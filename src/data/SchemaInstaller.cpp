@@ -23,7 +23,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 5; }
+int currentVersion() { return 6; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -160,6 +160,8 @@ static bool afterStep(Database &db, int version, QString *error)
         return (!db.isSQLite()
                 || addColumnIfMissing(db, u"T_Card"_s, u"NameKey"_s, u"VARCHAR(60) COLLATE NOCASE"_s, error))
                && fillNameKeys(db, error);
+    case 6:
+        return !db.isSQLite() || addColumnIfMissing(db, u"T_DHRecord"_s, u"StoreTime"_s, u"DATETIME"_s, error);
     default:
         return true;
     }
@@ -205,6 +207,7 @@ QStringList ensureUniqueKeys(Database &db, QString *error)
         {u"UX_Goods_GoodsCode", u"T_Goods", u"GoodsCode", u"商品编码"},
         {u"UX_MemCategory_code", u"Mem_Category", u"code", u"会员分组编码"},
         {u"UX_GoodsCategory_code", u"Goods_Category", u"code", u"商品分类编码"},
+        {u"UX_DHGoods_GoodsCode", u"T_DHGoods", u"GoodsCode", u"兑换商品编码"},
     };
     QStringList duplicates;
     for (const Key &k : keys) {

@@ -12,6 +12,7 @@
 #include "app/U_Login.h"
 #include "app/U_data.h"
 #include "app/WindowHost.h"
+#include "gifts/GiftActions.h"
 #include "goods/GoodsActions.h"
 #include "grid/U_FieldShow.h"
 #include "grid/U_tree.h"
@@ -75,6 +76,7 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     // The subsystems connect their commands to their windows.
     members::installActions(this);
     goods::installActions(this);
+    gifts::installActions(this);
     reports::installActions(this);
     admin::installActions(this);
     transactions::installActions(this);

@@ -52,14 +52,7 @@ TFrm_CardType *TFrm_CardType::instance() { return g_open.data(); }
 
 QAction *TFrm_CardType::command(CommandName name, const QString &caption, void (TFrm_CardType::*handler)())
 {
-    // The main window's command when there is one (its handler reaches this
-    // window through instance()); otherwise a command of the window's own.
-    if (QAction *a = Actions::find(name))
-        return a;
-    auto *a = new QAction(caption, this);
-    a->setObjectName(name.toString());
-    connect(a, &QAction::triggered, this, handler);
-    return a;
+    return Actions::findOrMake(name, caption, this, [this, handler] { (this->*handler)(); });
 }
 
 void TFrm_CardType::setBrowsing(bool browsing, bool byRights)

@@ -300,6 +300,12 @@ OpResult RecomputeMemberTotals(Database &db, qint64 userId)
 {
     QString e;
     QVariantList row;
+    // Take the member's row first, in a statement of its own. The sums below then
+    // read after any other workstation's bill or exchange for this member has
+    // committed: a PostgreSQL statement that waits for a row lock still sums with
+    // the rows it saw when it started, and would drop the other's points.
+    if (OpResult r = lockCard(db, userId); !r)
+        return r;
     if (!db.fetchRow(u"UPDATE T_Card SET CashMoney = "_s
                       + db.roundMoney(u"(SELECT COALESCE(SUM(CashMoney), 0) FROM T_CardCash WHERE UserID = ?)"_s)
                       + u", Cent = COALESCE(StartCent, 0)"

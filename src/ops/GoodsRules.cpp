@@ -1,5 +1,6 @@
 #include "GoodsRules.h"
 
+#include "Catalogue.h"
 #include "OpResult.h"
 #include "core/Money.h"
 #include "data/Database.h"
@@ -14,6 +15,7 @@ namespace goods {
 
 namespace {
 bool s_autoGoodsCode = false;
+const rows::Target GoodsTable{u"T_Goods"_s, u"GoodsID"_s};
 
 bool allDigits(const QString &s)
 {
@@ -73,19 +75,10 @@ QString proposeGoodsCode(Database &db, const QString &stored, QString *error)
 
 bool goodsCodeTaken(Database &db, const QString &code, const QVariant &exceptGoodsId, bool *taken, QString *error)
 {
-    QSqlQuery q;
-    const bool editing = exceptGoodsId.isValid() && !exceptGoodsId.isNull();
-    // Blanks around a code never make it another code, also in rows written before
-    // codes were trimmed.
-    const QString trimmed = code.trimmed();
-    const bool ran = editing
-        ? db.query(q, u"select GoodsID from T_Goods where lower(trim(GoodsCode)) = lower(?) and GoodsID <> ?"_s,
-                   SqlArgs{trimmed, exceptGoodsId}, error)
-        : db.query(q, u"select GoodsID from T_Goods where lower(trim(GoodsCode)) = lower(?)"_s, SqlArgs{trimmed}, error);
-    if (!ran)
-        return false;
-    *taken = q.next();
-    return true;
+    const OpResult r = catalogue::codeTaken(db, GoodsTable, u"GoodsCode"_s, code, exceptGoodsId, taken);
+    if (!r && error)
+        *error = r.error;
+    return r.ok;
 }
 
 QString badPriceField(const GoodsFields &f)
@@ -107,8 +100,6 @@ QList<QPair<QString, QVariant>> columnsOf(Database &db, const GoodsFields &f, co
             {u"InPrice"_s, db.money(in)},            {u"Units"_s, f.units.trimmed()},
             {u"BarCode"_s, f.barCode.trimmed()},     {u"Remark"_s, f.remark.trimmed()}};
 }
-
-const rows::Target GoodsTable{u"T_Goods"_s, u"GoodsID"_s};
 
 } // namespace
 
@@ -196,21 +187,7 @@ bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFi
 
 QList<QVariant> deleteGoods(Database &db, const QList<QVariant> &goodsIds, QString *firstError)
 {
-    QList<QVariant> failed;
-    for (const QVariant &id : goodsIds) {
-        const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
-            QString e;
-            if (!rows::remove(db, GoodsTable, id, &e))
-                return ops::dbFailure(e);
-            return OpResult::done();
-        });
-        if (!r) {
-            failed << id;
-            if (firstError && firstError->isEmpty())
-                *firstError = r.error;
-        }
-    }
-    return failed;
+    return catalogue::removeEach(db, GoodsTable, goodsIds, firstError);
 }
 
 } // namespace goods

@@ -1,0 +1,3 @@
+-- Version 6: exchanges carry the moment they were stored (the shift handover counts by it).
+-- The program adds T_DHRecord.StoreTime itself where it is missing (SQLite has no
+-- ADD COLUMN IF NOT EXISTS). Exchanges stored before keep no time.
