@@ -122,7 +122,7 @@ void TestHandover::totals()
     topUp(u"C1"_s, u"500"_s, at10);
     QVERIFY(account::open(tdb.db(), c1, Money::fromString(u"420"_s), u"Admin"_s).ok);
     QVERIFY(account::open(tdb.db(), u1, Money::fromString(u"87.66"_s), u"Admin"_s).ok);
-    w->findChild<QDateTimeEdit *>(u"DT2"_s)->setDateTime(QDateTime::currentDateTime());
+    w->findChild<QDateTimeEdit *>(u"DT2"_s)->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     w->findChild<QPushButton *>(u"Btn_CX"_s)->click();
     QVERIFY(sp.messages.isEmpty());
     QCOMPARE(label(u"lbl_Datetime3"_s), w->findChild<QDateTimeEdit *>(u"DT2"_s)->text());
