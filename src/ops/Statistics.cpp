@@ -10,11 +10,19 @@ namespace stats {
 
 namespace {
 
-// "date >= first day and date < the day after the last": the whole last day, at any
-// hour, and nothing of the next day (which belongs to the next period).
+// The charts: "date >= first day and date < the day after the last": the whole last
+// day, at any hour, and nothing of the next day (which belongs to the next period).
 QString periodCondition(const QString &column)
 {
     return QString(column + u" >= ? and "_s + column + u" < ?"_s);
+}
+
+// The four lists keep the rule shops know from their printed statistics: up to and
+// including the day after the last, so the whole last day is in and so are the
+// rows dated the next day at midnight.
+QString listPeriodCondition(const QString &column)
+{
+    return QString(column + u" >= ? and "_s + column + u" <= ?"_s);
 }
 
 SqlArgs periodArgs(const Period &p) { return {p.from, p.to.addDays(1)}; }
@@ -74,7 +82,7 @@ Statement memberSummary(const Database &db, const Period &p, const QString &card
     // One grouped statement over the bills, then the members' columns: no scratch
     // table, so the rows are this run's alone. The columns are those the summary
     // grid is configured with (card, money, points, flag, member columns).
-    QString where = periodCondition(u"s.CashDate"_s);
+    QString where = listPeriodCondition(u"s.CashDate"_s);
     SqlArgs args = periodArgs(p);
     addContains(db, where, args, u"s.CardCode"_s, cardFilter);
     const QString sql =
@@ -91,7 +99,7 @@ Statement memberSummary(const Database &db, const Period &p, const QString &card
 
 Statement billDetails(const Database &db, const Period &p, const QString &cardFilter)
 {
-    QString where = periodCondition(u"CashDate"_s);
+    QString where = listPeriodCondition(u"CashDate"_s);
     SqlArgs args = periodArgs(p);
     addContains(db, where, args, u"CardCode"_s, cardFilter);
     return {u"select * from S_Cash where "_s + where + u" order by CardCode, CashDate, BillCode"_s, args};
@@ -99,7 +107,7 @@ Statement billDetails(const Database &db, const Period &p, const QString &cardFi
 
 Statement exchangeDetails(const Database &db, const Period &p, const QString &cardFilter)
 {
-    QString where = periodCondition(u"DHDate"_s);
+    QString where = listPeriodCondition(u"DHDate"_s);
     SqlArgs args = periodArgs(p);
     addContains(db, where, args, u"CardCode"_s, cardFilter);
     return {u"select * from S_DHRecord where "_s + where + u" order by CardCode, DHDate, GoodsCode"_s, args};
@@ -107,7 +115,7 @@ Statement exchangeDetails(const Database &db, const Period &p, const QString &ca
 
 Statement renewals(const Database &, const Period &p, const QString &cardNumber)
 {
-    QString where = periodCondition(u"xfdate"_s);
+    QString where = listPeriodCondition(u"xfdate"_s);
     SqlArgs args = periodArgs(p);
     const QString typed = cardNumber.trimmed();
     if (!typed.isEmpty()) {

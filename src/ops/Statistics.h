@@ -14,8 +14,9 @@
 // same moment never see each other's figures.
 namespace stats {
 
-// A period of whole days: every row dated from `from` up to and including `to`,
-// at any time of that last day, and nothing of the day after.
+// A period of whole days from `from` to `to`. The four lists take every row dated
+// from `from` up to and including the day after `to` (the whole last day, and rows
+// dated at the midnight after it); the charts stop at the end of `to`.
 struct Period
 {
     QDate from;

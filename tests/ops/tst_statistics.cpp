@@ -78,19 +78,22 @@ private slots:
         for (int t = 0; t < 4; ++t)
             QTest::newRow(qPrintable(u"tab %1"_s.arg(t))) << t;
     }
-    // A May period takes 1 and 31 May (any hour of the day) and neither 30 April nor 1 June.
+    // A May period takes 1 and 31 May (any hour of the day) and the rows dated 1 June
+    // (midnight after the last day), but not 30 April or 2 June.
     void periodTakesWholeDays()
     {
         QFETCH(int, tab);
         const QList<QPair<QString, QDate>> days = {{u"A"_s, QDate(2026, 4, 30)}, {u"B"_s, QDate(2026, 5, 1)},
-                                                   {u"C"_s, QDate(2026, 5, 31)}, {u"D"_s, QDate(2026, 6, 1)}};
+                                                   {u"C"_s, QDate(2026, 5, 31)}, {u"D"_s, QDate(2026, 6, 1)},
+                                                   {u"E"_s, QDate(2026, 6, 2)}};
         for (const auto &[code, date] : days) {
             card(code);
             bill(code, date, u"10"_s, 1, QDateTime(date, QTime(23, 59, 59)));
             topUp(code, date, u"10"_s);
             exchange(code, date);
         }
-        QCOMPARE(column(f.db(), statement(tab, f.db(), may, {}), u"CardCode"_s), (QStringList{u"B"_s, u"C"_s}));
+        QCOMPARE(column(f.db(), statement(tab, f.db(), may, {}), u"CardCode"_s),
+                 (QStringList{u"B"_s, u"C"_s, u"D"_s}));
     }
 
     void cardFilter_data()

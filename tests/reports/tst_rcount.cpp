@@ -110,7 +110,7 @@ void TestRCount::addData()
     bill(u"12"_s, QDate(2026, 5, 31), u"0.20"_s, 1);
     bill(u"112"_s, QDate(2026, 5, 15), u"30"_s, 3);
     bill(u"1203"_s, QDate(2026, 5, 15), u"45.5"_s, 4);
-    bill(u"21"_s, QDate(2026, 6, 1), u"999"_s, 9);
+    bill(u"21"_s, QDate(2026, 6, 2), u"999"_s, 9);
     for (const auto &[code, date, amount] : {std::tuple{u"12"_s, QDate(2026, 5, 3), u"500"_s},
                                              std::tuple{u"112"_s, QDate(2026, 5, 15), u"200"_s},
                                              std::tuple{u"21"_s, QDate(2026, 5, 31), u"80"_s}})
@@ -162,7 +162,7 @@ void TestRCount::countsEachPage_data()
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("sumField");
     QTest::addColumn<QString>("sum");
-    // The summary, smallest total first; the 1 June bill belongs to June.
+    // The summary, smallest total first; the 2 June bill belongs to June.
     QTest::newRow("summary") << 0 << QString() << QStringList{u"112"_s, u"1203"_s, u"12"_s} << u"CashMoney"_s
                              << u"175.80"_s;
     QTest::newRow("summary filtered") << 0 << u"12"_s << QStringList{u"112"_s, u"1203"_s, u"12"_s} << u"Cent"_s
