@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "data/Ledger.h"
+#include "ops/Gifts.h"
 #include "ops/GoodsRules.h"
 #include "ops/MemberRules.h"
 
@@ -34,7 +35,14 @@ bool seed(Database &db, int stored, int count, QString *error)
     g.salePrice = u"12.5"_s;
     g.inPrice = u"5"_s;
     qint64 goodsId = 0;
-    return goods::saveGoods(db, 0, g, {}, &goodsId, error);
+    if (!goods::saveGoods(db, 0, g, {}, &goodsId, error))
+        return false;
+    gifts::GiftFields gift{u"L1"_s, u"毛巾"_s, u"5"_s, QString::number(GiftStock), {}};
+    qint64 giftId = 0;
+    const OpResult r = gifts::saveGift(db, 0, gift, {}, &giftId);
+    if (!r && error)
+        *error = r.error;
+    return r.ok;
 }
 
 static void sqlCount(Database &db, QStringList *out, const QString &what, const QString &sql)
@@ -86,6 +94,17 @@ QStringList violations(Database &db)
         out.append(u"储值合计: "_s + e);
     else if (onCards != paidIn - billed)
         out.append(u"卡内储值 %1 ≠ 开户与续费 %2 − 消费 %3"_s.arg(onCards.toString(), paidIn.toString(), billed.toString()));
+
+    // Stock: what the gift holds and what was exchanged of it make the opening stock.
+    sqlCount(db, &out, u"库存与兑换记录不符的礼品"_s,
+             u"select count(*) from T_DHGoods g where abs(g.DepotNum + coalesce((select sum(d.DHNum) from "
+             u"T_DHRecord d where d.GoodsCode = g.GoodsCode), 0) - "_s
+                 + QString::number(GiftStock) + u") > 0.0001"_s);
+    // Points: initial points + points of the bills − points exchanged.
+    sqlCount(db, &out, u"积分与消费和兑换不符的卡"_s,
+             u"select count(*) from T_Card c where abs(coalesce(c.Cent, 0) - (coalesce(c.StartCent, 0) "
+             u"+ coalesce((select sum(s.Cent) from S_Cash s where s.UserID = c.UserID), 0) "
+             u"- coalesce((select sum(d.DHCent) from T_DHRecord d where d.UserID = c.UserID), 0))) > 0.001"_s);
 
     const QList<ledger::Mismatch> bad = ledger::mismatches(db, &e);
     if (!e.isEmpty())

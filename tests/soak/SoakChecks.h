@@ -8,8 +8,12 @@
 // many workstations ran them at once, and wherever a process was killed.
 namespace soak {
 
+// The stock the one gift starts with.
+inline constexpr int GiftStock = 100000;
+
 // Seeds the cards and goods the workers act on: `stored` stored-value cards with
-// an opening balance, `count` count cards with uses, one goods item to sell.
+// an opening balance, `count` count cards with uses, one goods item to sell and
+// one gift to exchange.
 bool seed(Database &db, int stored, int count, QString *error);
 
 // Each broken rule, as a line of text; empty when everything holds:
@@ -17,8 +21,10 @@ bool seed(Database &db, int stored, int count, QString *error);
 // - no bill number or card number twice;
 // - no bill line without its bill, no bill without lines, every bill's amount the
 //   sum of its lines;
-// - the stored value of all cards = openings + top-ups − bills still standing
+// - the stored value of all cards = openings + renewals − bills still standing
 //   (transfers move value between cards and cancel out; a deleted bill was given back);
+// - every gift's stock + what was exchanged of it = its opening stock;
+// - every card's points = initial points + bill points − points exchanged;
 // - every balance equals its journal.
 QStringList violations(Database &db);
 

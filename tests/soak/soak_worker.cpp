@@ -1,5 +1,5 @@
 // One workstation under load: runs a random mix of the operations that move
-// money and uses, with random pauses, against the database named on the command
+// money, uses, points and stock, with random pauses, against the database named on the command
 // line. Started many times at once by tst_soak (and killed by it mid-operation).
 //
 //   soak_worker (--sqlite FILE | --pg "host=… port=… user=… dbname=…") --seed N --ops N [--pause-ms N]
@@ -12,6 +12,8 @@
 #include "data/Database.h"
 #include "ops/Bills.h"
 #include "ops/CardAccount.h"
+#include "ops/CardMoney.h"
+#include "ops/Gifts.h"
 #include "ops/OpResult.h"
 
 #include <QCoreApplication>
@@ -99,6 +101,33 @@ struct Worker
         if (const qint64 id = anyCard(u"计次卡"_s))
             check(account::useCount(db, id, 1 + rng.bounded(2), {}, name), "count use");
     }
+    void renew()
+    {
+        ops::Renewal r;
+        r.userId = anyCard(rng.bounded(3) ? u"储值卡"_s : u"计次卡"_s);
+        r.amount = Money::fromString(QString::number(10 + rng.bounded(200)));
+        r.operatorName = name;
+        if (r.userId)
+            check(ops::RenewCard(db, r), "renewal");
+    }
+    void exchange()
+    {
+        gifts::ExchangeLine line;
+        line.giftId = pick(u"select ID from T_DHGoods order by ID"_s).toLongLong();
+        line.goodsCode = u"L1"_s;
+        line.goodsName = u"毛巾"_s;
+        line.cent = 5;
+        line.number = double(1 + rng.bounded(3));
+        line.day = QDate::currentDate();
+        if (const qint64 id = anyCard(u"储值卡"_s); id && line.giftId)
+            check(gifts::storeExchanges(db, id, {line}), "exchange");
+    }
+    void deleteExchange()
+    {
+        const QVariant id = pick(u"select DHID from T_DHRecord order by DHID"_s);
+        if (!id.isNull())
+            check(gifts::deleteExchange(db, id.toLongLong()), "exchange delete");
+    }
     void changeCard()
     {
         if (const qint64 id = anyCard(rng.bounded(2) ? u"储值卡"_s : u"计次卡"_s))
@@ -134,11 +163,14 @@ int main(int argc, char **argv)
     const int pauseMs = arg(u"--pause-ms"_s).toInt();
     Worker w{db, QRandomGenerator(seed), u"W%1"_s.arg(seed)};
     for (int i = 0; i < ops; ++i) {
-        switch (w.rng.bounded(10)) {
+        switch (w.rng.bounded(14)) {
         case 0: case 1: case 2: case 3: w.bill(); break;
         case 4: w.deleteBill(); break;
         case 5: case 6: w.transfer(); break;
         case 7: case 8: w.useCount(); break;
+        case 9: w.renew(); break;
+        case 10: w.exchange(); break;
+        case 11: w.deleteExchange(); break;
         default: w.changeCard(); break;
         }
         if (pauseMs > 0)

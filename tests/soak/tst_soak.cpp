@@ -50,7 +50,8 @@ private slots:
     void cleanup() { f.tearDown(); }
 
     // Eight workstations at once: bills, bill deletes, transfers both ways,
-    // count-card uses and card changes on the same few cards.
+    // count-card uses, renewals, exchanges and their deletes, and card changes on
+    // the same few cards and one gift.
     void manyWorkstations()
     {
         if (!DbFixture::postgres())
@@ -70,6 +71,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0);
         }
         QVERIFY(f.scalar(u"select count(*) from T_CardCash"_s).toInt() > 0);
+        QVERIFY(f.scalar(u"select count(*) from T_Money"_s).toInt() > 16); // renewals beside the openings
         expectNoViolations();
     }
 
