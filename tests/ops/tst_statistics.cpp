@@ -222,7 +222,7 @@ private slots:
     }
 
     // Discount 150, stored value 80, top-ups 500: consumption 230, cash 650; upgrade
-    // and count cards are listed but in none of the spec'd totals.
+    // and count cards are listed but in none of the six shift totals.
     void shiftTotals()
     {
         const QDate today = QDate::currentDate();
