@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#if __has_include("main/U_Main.h")
 #include "main/U_Main.h"
-#define ORVALIS_HAS_MAIN_WINDOW 1
-#endif
 
 int main(int argc, char *argv[])
 {
@@ -25,13 +22,5 @@ int main(int argc, char *argv[])
         return rc;
     if (int rc = startup::runTools(opt); rc >= 0)
         return rc;
-    return startup::run(app, [] {
-#ifdef ORVALIS_HAS_MAIN_WINDOW
-        return static_cast<QMainWindow *>(new TFrm_Main);
-#else
-        auto *w = new QMainWindow;
-        w->setWindowTitle(QStringLiteral("Orvalis"));
-        return w;
-#endif
-    });
+    return startup::run(app, [] { return static_cast<QMainWindow *>(new TFrm_Main); });
 }

@@ -233,24 +233,6 @@ bool TFrm_Data::OpenSQL(DataSet *ds, const QString &sql, const SqlArgs &args)
     return false;
 }
 
-bool TFrm_Data::RunSQL(const QString &sql, const SqlParams &params)
-{
-    QString e;
-    if (ADOConnection1.exec(sql, params, &e))
-        return true;
-    Prompt::databaseError(nullptr, e);
-    return false;
-}
-
-bool TFrm_Data::RunSQL(const QString &sql, const SqlArgs &args)
-{
-    QString e;
-    if (ADOConnection1.exec(sql, args, &e))
-        return true;
-    Prompt::databaseError(nullptr, e);
-    return false;
-}
-
 const QList<TFrm_Data::ReportFile> &TFrm_Data::reportFiles()
 {
     static const QList<ReportFile> files = {

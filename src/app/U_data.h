@@ -69,9 +69,6 @@ public:
     // A failure is shown once with the server's text; false tells the caller to stop.
     bool OpenSQL(DataSet *ds, const QString &sql, const SqlParams &params = {});
     bool OpenSQL(DataSet *ds, const QString &sql, const SqlArgs &args);
-    // Runs a statement that returns no rows, the same way.
-    bool RunSQL(const QString &sql, const SqlParams &params = {});
-    bool RunSQL(const QString &sql, const SqlArgs &args);
 
     // Whether Qry_CashDetail computes Cmoney: only while a bill window exists.
     void setBillWindowOpen(bool open) { m_billWindowOpen = open; }

@@ -1,38 +1,13 @@
 #pragma once
+#include "ops/Categories.h"
+
 #include <QList>
 #include <QString>
 
-class Database;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Category codes carry their place in the hierarchy: two digits per level, at
-// most six levels, the parent being the code without its last two digits. A
-// category with everything below it is the prefix match like '{code}%'.
-
-// Level of a code under a pattern of level widths: CodeLevel("222222", "0101") == 2.
-// Empty pattern or code, or a length the pattern does not reach exactly: -1.
-int CodeLevel(const QString &pattern, const QString &code);
-
-// The number's decimal text, with a leading "0" when its length is odd: 105+1 → "0106".
-QString PadCode(qint64 number);
-
-// The two category tables by their proper spelling; callers spell them in any
-// letter case. Anything else gives an empty text: the name goes into SQL as an
-// identifier, so it is never taken on trust.
-QString CategoryTableName(const QString &tableName);
-
-// A code the trees can show: digits only, even length, one to six levels.
-bool IsValidCategoryCode(const QString &code);
-
-struct CategoryRow
-{
-    QString code; // trimmed
-    QString name; // trimmed
-};
-
-// Rows of a category table in code order (trimmed). False with the server's text on failure.
-bool ReadCategoryRows(Database &db, const QString &tableName, QList<CategoryRow> *rows, QString *error = nullptr);
+// The category tree on screen; the code rules and the writes are in ops/Categories.h.
 
 // Fills the tree from rows: the root shows rootCaption, every other node "{code}-{name}".
 // A node hangs under its nearest ancestor that exists (the root when none does);
@@ -54,19 +29,3 @@ QTreeWidgetItem *FindCategoryItem(QTreeWidget *tree, const QString &code);
 // Adds the node "{code}-{name}" as the last child of its nearest existing ancestor
 // (the root when none); the tree must hold its root. Returns the new node.
 QTreeWidgetItem *AddCategoryItem(QTreeWidget *tree, const QString &code, const QString &name);
-
-// The code a new category gets, or a refusal with the message to show.
-struct CodeProposal
-{
-    bool ok = false;
-    QString code;
-    QString message; // why not, when !ok
-    bool firstCode = false; // the table was empty
-};
-
-// Proposes the code of a new child (asChild) or sibling of baseCode ("" or "0" = the root):
-// "01" in an empty table; the first child of C is C01; otherwise the largest
-// existing sibling plus one. Refused when the parent already holds 99 children,
-// when a child would go below the sixth level, or when the table name is not a
-// category table.
-CodeProposal ProposeCode(Database &db, const QString &tableName, const QString &baseCode, bool asChild);

@@ -14,15 +14,12 @@
 #include <QProgressDialog>
 #include <QTableView>
 
-#if __has_include("report/GridPrinter.h") && __has_include("report/TableReport.h")
+#include "ops/GridLayouts.h"
 #include "report/GridPrinter.h"
 #include "report/TableReport.h"
-#define ORVALIS_HAVE_GRID_PRINTER 1
-#endif
 
 using namespace Qt::StringLiterals;
 
-#ifdef ORVALIS_HAVE_GRID_PRINTER
 namespace {
 // The grid's rows as the printer reads them: the texts as shown, in the grid's order.
 class GridRows : public ReportDataSource
@@ -44,7 +41,6 @@ private:
     QStringList m_fields;
 };
 } // namespace
-#endif
 
 bool BuildGridColumns(DataGrid *grid, DataSet *ds, const QString &configName)
 {
@@ -91,23 +87,11 @@ bool SaveGridLayout(DataGrid *grid, const QString &configName, int announce)
     const QList<DataGrid::Column> cols = grid->columns();
     if (cols.isEmpty())
         return true;
-    Database &db = Frm_Data()->ADOConnection1;
-    Transaction tr(db);
-    if (!tr.isActive()) {
-        Prompt::databaseError(grid, db.lastError());
-        return false;
-    }
-    for (int i = 0; i < cols.size(); ++i) {
-        QString error;
-        if (!db.exec(u"update T_FieldShow set ShowID=:id, Width=:w where TableName=:t and Field=:f"_s,
-                     SqlParams{{u":id"_s, i}, {u":w"_s, cols[i].width}, {u":t"_s, configName}, {u":f"_s, cols[i].field}},
-                     &error)) {
-            Prompt::databaseError(grid, error);
-            return false;
-        }
-    }
-    if (!tr.commit()) {
-        Prompt::databaseError(grid, db.lastError());
+    QList<gridlayout::ColumnWidth> widths;
+    for (const DataGrid::Column &c : cols)
+        widths.append({c.field, c.width});
+    if (const OpResult r = gridlayout::saveColumns(Frm_Data()->ADOConnection1, configName, widths); !r) {
+        Prompt::error(grid, u"错误"_s, r.error);
         return false;
     }
     if (announce == 1)
@@ -282,7 +266,6 @@ void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidge
 {
     if (!parent)
         parent = grid;
-#ifdef ORVALIS_HAVE_GRID_PRINTER
     DataSet *ds = grid->dataSet();
     if (!ds || !ds->isOpen())
         return;
@@ -303,11 +286,6 @@ void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidge
     }
     GridRows rows(grid, fields);
     printTable(parent, title, cols, rows, fitToPageWidth);
-#else
-    Q_UNUSED(title);
-    Q_UNUSED(fitToPageWidth);
-    Prompt::information(parent, u"提示"_s, u"打印功能暂不可用。"_s);
-#endif
 }
 
 bool ShowQueryInGrid(DataGrid *grid, std::unique_ptr<DataSet> *result, Database &db, const QString &sql,

@@ -4,13 +4,13 @@
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "data/DataSet.h"
+#include "ops/GridLayouts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -141,32 +141,12 @@ void TFrm_FieldShow::SP_allleftClick() { moveAll(DstList, SrcList); }
 
 void TFrm_FieldShow::Btn_okClick()
 {
-    Database &db = Frm_Data()->ADOConnection1;
-    Transaction tr(db);
-    if (!tr.isActive()) {
-        Prompt::databaseError(this, db.lastError());
-        return;
-    }
-    for (auto [list, show] : {std::pair{SrcList, 0}, std::pair{DstList, 1}}) {
-        for (int i = 0; i < list->count(); ++i) {
-            const QString caption = list->item(i)->text().trimmed();
-            // Captions stored with blanks around them still name their row.
-            QSqlQuery q;
-            QString error;
-            if (!db.query(q, u"update T_FieldShow set Show=:s where trim(Name)=:n and TableName=:t"_s,
-                          SqlParams{{u":s"_s, show}, {u":n"_s, caption}, {u":t"_s, ConfigTableName}}, &error)) {
-                Prompt::databaseError(this, error);
-                return;
-            }
-            // A caption that names no row changed nothing: that is not a completed change.
-            if (q.numRowsAffected() < 1) {
-                Prompt::warning(this, u"警告"_s, u"找不到字段“%1”，修改没有保存。"_s.arg(caption));
-                return;
-            }
-        }
-    }
-    if (!tr.commit()) {
-        Prompt::databaseError(this, db.lastError());
+    QList<gridlayout::Shown> shown;
+    for (auto [list, show] : {std::pair{SrcList, false}, std::pair{DstList, true}})
+        for (int i = 0; i < list->count(); ++i)
+            shown.append({list->item(i)->text(), show});
+    if (const OpResult r = gridlayout::setShown(Frm_Data()->ADOConnection1, ConfigTableName, shown); !r) {
+        Prompt::warning(this, u"警告"_s, r.error);
         return;
     }
     Prompt::plain(this, u"修改完成！"_s);

@@ -8,10 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QTreeWidget>
-#include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -19,25 +16,7 @@ namespace {
 
 const QString kCaption = u"提示"_s;
 
-bool allDigits(const QString &s)
-{
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 Database &db() { return Frm_Data()->ADOConnection1; }
-
-// Whether a statement finds a row; a failure is shown and counts as "unknown" (nullopt).
-std::optional<bool> rowExists(QWidget *parent, const QString &sql, const SqlArgs &args)
-{
-    QString error;
-    bool ok = false;
-    const QVariant n = db().scalar(sql, args, &ok, &error);
-    if (!ok && !error.isEmpty()) {
-        Prompt::databaseError(parent, error);
-        return std::nullopt;
-    }
-    return ok && n.toLongLong() > 0;
-}
 
 } // namespace
 
@@ -185,47 +164,9 @@ void TFrm_Tree::saveNew()
 {
     const QString code = ui->Edit_code->text().trimmed();
     const QString name = ui->Edit_name->text().trimmed();
-    if (!allDigits(code)) {
-        Prompt::information(this, kCaption, u"编码必须是数字!"_s);
+    if (const OpResult r = categories::addCategory(db(), TableName, code, name); !r) {
+        Prompt::information(this, kCaption, r.error);
         ui->Edit_code->setFocus();
-        return;
-    }
-    // Longer than six levels would be stored but never shown.
-    if (code.size() % 2 != 0 || code.size() > 12) {
-        Prompt::information(this, kCaption, u"编码规则出错!"_s);
-        ui->Edit_code->setFocus();
-        return;
-    }
-    const QString t = table();
-    Transaction tx(db());
-    if (!tx.isActive()) {
-        Prompt::databaseError(this, db().lastError());
-        return;
-    }
-    const auto repeated = rowExists(this, u"select count(*) from "_s + t + u" where code = ?"_s, {code});
-    if (!repeated)
-        return;
-    if (*repeated) {
-        Prompt::information(this, kCaption, u"编码重复!,不能保存!"_s);
-        return;
-    }
-    const QString parentCode = code.left(code.size() - 2);
-    bool parentFound = code.size() == 2;
-    if (!parentFound) {
-        const auto found = rowExists(this, u"select count(*) from "_s + t + u" where code = ?"_s, {parentCode});
-        if (!found)
-            return;
-        parentFound = *found;
-    }
-    if (!parentFound) {
-        Prompt::information(this, kCaption, u"编码错误,父节点不存在!"_s);
-        ui->Edit_code->setFocus();
-        return;
-    }
-    if (!Frm_Data()->RunSQL(u"insert into "_s + t + u" (code, name) values (?, ?)"_s, SqlArgs{code, name}))
-        return;
-    if (!tx.commit()) {
-        Prompt::databaseError(this, db().lastError());
         return;
     }
     AddCategoryItem(ui->TreeView1, code, name);
@@ -239,18 +180,11 @@ void TFrm_Tree::saveRename()
         Prompt::show(this, kCaption, u"请点击取消按钮再重新选择一个节点进行编辑!"_s, Prompt::Icon::Question);
         return;
     }
-    const QString t = table();
-    const auto exists = rowExists(this, u"select count(*) from "_s + t + u" where code = ?"_s, {code});
-    if (!exists)
-        return;
-    if (!*exists) {
-        Prompt::show(this, kCaption, u"您选择的节点不存在,请点击取消按钮再重新选择一个节点进行编辑!"_s,
-                     Prompt::Icon::Question);
+    const QString name = ui->Edit_name->text().trimmed();
+    if (const OpResult r = categories::renameCategory(db(), TableName, code, name); !r) {
+        Prompt::show(this, kCaption, r.error, Prompt::Icon::Question);
         return;
     }
-    const QString name = ui->Edit_name->text().trimmed();
-    if (!Frm_Data()->RunSQL(u"update "_s + t + u" set name = ? where code = ?"_s, SqlArgs{name, code}))
-        return;
     ui->Edit_code->setEnabled(false);
     ui->Edit_name->setEnabled(false);
     if (QTreeWidgetItem *item = FindCategoryItem(ui->TreeView1, code)) {
@@ -271,35 +205,32 @@ void TFrm_Tree::tb_delClick()
     QTreeWidgetItem *item = ui->TreeView1->currentItem();
     if (!item)
         return;
-    const QString refusal = u"不能删除有子目录的目录，请先删除子目录！"_s;
     if (item->childCount() > 0) {
-        Prompt::plain(this, refusal);
+        Prompt::plain(this, categories::childrenRefusal());
         return;
     }
     const QString code = CategoryCode(item);
-    const QString t = table();
-    if (code.isEmpty() || t.isEmpty())
+    if (code.isEmpty() || table().isEmpty())
         return; // the root is no category
     // Another workstation may have added children since the tree was loaded.
-    QSqlQuery q(db().handle());
     QString error;
-    if (!db().query(q, u"select code from "_s + t + u" where code like ?"_s, SqlArgs{QString(code + u'%')}, &error)) {
+    const bool below = categories::hasChildren(db(), TableName, code, &error);
+    if (!error.isEmpty()) {
         Prompt::databaseError(this, error);
         return;
     }
-    while (q.next()) {
-        const QString other = q.value(0).toString().trimmed();
-        if (other.size() > code.size() && other.startsWith(code) && IsValidCategoryCode(other)) {
-            Prompt::plain(this, refusal);
-            return;
-        }
+    if (below) {
+        Prompt::plain(this, categories::childrenRefusal());
+        return;
     }
     if (Prompt::show(this, kCaption, u"你真的要删除所选择的目录吗？"_s, Prompt::Icon::Question,
                      QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     // The selected node's own code: the box may still hold a cancelled proposal.
-    if (!Frm_Data()->RunSQL(u"delete from "_s + t + u" where code = ?"_s, SqlArgs{code}))
+    if (const OpResult r = categories::removeCategory(db(), TableName, code); !r) {
+        Prompt::plain(this, r.error);
         return;
+    }
     delete item;
 }
 

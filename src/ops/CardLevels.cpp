@@ -22,32 +22,13 @@ OpResult saveLevel(Database &db, qint64 id, const QString &name, double discount
                    const std::optional<Money> &upgradeMoney, qint64 *savedId)
 {
     const QVariant upgrade = upgradeMoney ? db.money(*upgradeMoney) : QVariant(QMetaType::fromType<double>());
-    return ops::inTransaction(db, [&]() -> OpResult {
-        QVariantList row;
-        QString e;
-        const bool ran = id == 0
-            ? db.fetchRow(u"insert into Dict_CardType (CardType, Discount, UpgradeMoney) values (?, ?, ?) returning ID"_s,
-                          SqlArgs{name, discount, upgrade}, &row, &e)
-            : db.fetchRow(u"update Dict_CardType set CardType = ?, Discount = ?, UpgradeMoney = ? where ID = ? returning ID"_s,
-                          SqlArgs{name, discount, upgrade, id}, &row, &e);
-        if (!ran)
-            return ops::dbFailure(e);
-        if (row.isEmpty())
-            return OpResult::fail(rows::ChangedMeanwhile);
-        if (savedId)
-            *savedId = row.value(0).toLongLong();
-        return OpResult::done();
-    });
+    return ops::saveKeyedRow(
+        db, id, u"insert into Dict_CardType (CardType, Discount, UpgradeMoney) values (?, ?, ?) returning ID"_s,
+        SqlArgs{name, discount, upgrade},
+        u"update Dict_CardType set CardType = ?, Discount = ?, UpgradeMoney = ? where ID = ? returning ID"_s,
+        SqlArgs{name, discount, upgrade, id}, savedId);
 }
 
-OpResult deleteLevel(Database &db, qint64 id)
-{
-    return ops::inTransaction(db, [&]() -> OpResult {
-        QString e;
-        if (!rows::remove(db, {u"Dict_CardType"_s, u"ID"_s}, id, &e))
-            return ops::dbFailure(e);
-        return OpResult::done();
-    });
-}
+OpResult deleteLevel(Database &db, qint64 id) { return ops::deleteKeyedRow(db, {u"Dict_CardType"_s, u"ID"_s}, id); }
 
 } // namespace cardlevels

@@ -222,21 +222,31 @@ const Summary &RowImporter::importAll()
     return m_summary;
 }
 
+// Every row needs its code and its name, and a code (without regard to case) only
+// once in the sheet: the first row that has it is named in the refusal.
+bool RowImporter::checkCodeAndName(int row, const QHash<QString, QString> &values, const QString &codeField,
+                                   const QString &codeCaption, const QString &nameField, const QString &nameCaption)
+{
+    const QString code = values.value(codeField);
+    if (code.isEmpty())
+        return fail(row, codeCaption + u"不得为空"_s);
+    if (values.value(nameField).isEmpty())
+        return fail(row, nameCaption + u"不得为空"_s);
+    const QString key = code.toLower();
+    if (const auto it = m_seenCodes.constFind(key); it != m_seenCodes.constEnd())
+        return fail(row, codeCaption + u"%1与第%2行重复"_s.arg(code).arg(*it + 1));
+    m_seenCodes.insert(key, row);
+    return true;
+}
+
 // A member gets what the member editor gives one: kind 折扣卡 and state 可用 unless
 // the sheet says otherwise, unset dates as day 0, the points balance from the initial
 // points, the first level for an upgrade card, and the opening balance with its
 // top-up and journal rows through members::AddMember.
 bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
 {
-    const QString code = values.value(u"CardCode"_s);
-    if (code.isEmpty())
-        return fail(row, u"会员卡号不得为空"_s);
-    if (values.value(u"MemName"_s).isEmpty())
-        return fail(row, u"会员姓名不得为空"_s);
-    const QString key = code.toLower();
-    if (const auto it = m_seenCodes.constFind(key); it != m_seenCodes.constEnd())
-        return fail(row, u"会员卡号%1与第%2行重复"_s.arg(code).arg(*it + 1));
-    m_seenCodes.insert(key, row);
+    if (!checkCodeAndName(row, values, u"CardCode"_s, u"会员卡号"_s, u"MemName"_s, u"会员姓名"_s))
+        return false;
 
     QVariantMap cols;
     cols[u"NewCard"_s] = members::KindDiscount;
@@ -312,14 +322,8 @@ bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
 bool RowImporter::importGoods(int row, const QHash<QString, QString> &values)
 {
     const QString code = values.value(u"GoodsCode"_s);
-    if (code.isEmpty())
-        return fail(row, u"商品编码不得为空"_s);
-    if (values.value(u"GoodsName"_s).isEmpty())
-        return fail(row, u"商品名称不得为空"_s);
-    const QString key = code.toLower();
-    if (const auto it = m_seenCodes.constFind(key); it != m_seenCodes.constEnd())
-        return fail(row, u"商品编码%1与第%2行重复"_s.arg(code).arg(*it + 1));
-    m_seenCodes.insert(key, row);
+    if (!checkCodeAndName(row, values, u"GoodsCode"_s, u"商品编码"_s, u"GoodsName"_s, u"商品名称"_s))
+        return false;
 
     QStringList names;
     QStringList marks;

@@ -76,6 +76,8 @@ public:
 
 private:
     bool fail(int row, const QString &reason);
+    bool checkCodeAndName(int row, const QHash<QString, QString> &values, const QString &codeField,
+                          const QString &codeCaption, const QString &nameField, const QString &nameCaption);
     bool importMember(int row, const QHash<QString, QString> &values);
     bool importGoods(int row, const QHash<QString, QString> &values);
 

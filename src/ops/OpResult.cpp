@@ -1,5 +1,7 @@
 #include "OpResult.h"
 
+#include "data/RowWriter.h"
+
 using namespace Qt::StringLiterals;
 
 namespace ops {
@@ -22,6 +24,32 @@ OpResult inTransaction(Database &db, const std::function<OpResult()> &work)
     if (!tx.commit())
         return OpResult::fail(db.lastError().isEmpty() ? u"保存失败，全部修改已撤销"_s : db.lastError());
     return r;
+}
+
+OpResult saveKeyedRow(Database &db, qint64 id, const QString &insertSql, const SqlArgs &insertArgs,
+                      const QString &updateSql, const SqlArgs &updateArgs, qint64 *savedId)
+{
+    return inTransaction(db, [&]() -> OpResult {
+        QVariantList row;
+        QString e;
+        if (!db.fetchRow(id == 0 ? insertSql : updateSql, id == 0 ? insertArgs : updateArgs, &row, &e))
+            return dbFailure(e);
+        if (row.isEmpty())
+            return OpResult::fail(rows::ChangedMeanwhile);
+        if (savedId)
+            *savedId = row.value(0).toLongLong();
+        return OpResult::done();
+    });
+}
+
+OpResult deleteKeyedRow(Database &db, const rows::Target &target, qint64 id)
+{
+    return inTransaction(db, [&]() -> OpResult {
+        QString e;
+        if (!rows::remove(db, target, id, &e))
+            return dbFailure(e);
+        return OpResult::done();
+    });
 }
 
 } // namespace ops

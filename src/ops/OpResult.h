@@ -20,6 +20,10 @@ struct [[nodiscard]] OpResult
     explicit operator bool() const { return ok; }
 };
 
+namespace rows {
+struct Target;
+}
+
 namespace ops {
 
 // Runs `work` as one unit: inside the caller's transaction when one is open (as a
@@ -30,5 +34,14 @@ OpResult inTransaction(Database &db, const std::function<OpResult()> &work);
 
 // A failed database statement as an operation's result: the server's text.
 OpResult dbFailure(const QString &serverText);
+
+// Saves one row of a small list by its key, as one unit: the insert when id is 0,
+// else the update; both statements end in "returning <key>". *savedId (may be
+// null) gets the row's key. An update that finds no row (deleted meanwhile by
+// another workstation) is refused with rows::ChangedMeanwhile.
+OpResult saveKeyedRow(Database &db, qint64 id, const QString &insertSql, const SqlArgs &insertArgs,
+                      const QString &updateSql, const SqlArgs &updateArgs, qint64 *savedId);
+// Deletes the row with this key, as one unit.
+OpResult deleteKeyedRow(Database &db, const rows::Target &target, qint64 id);
 
 } // namespace ops

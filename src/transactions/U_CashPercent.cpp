@@ -49,12 +49,7 @@ QAction *TFrm_CashPercent::command(CommandName name, const QString &caption, voi
 {
     // The main window's command when there is one (its handler reaches this window
     // through instance()); otherwise a command of the window's own.
-    if (QAction *a = Actions::find(name))
-        return a;
-    auto *a = new QAction(caption, this);
-    a->setObjectName(name.toString());
-    connect(a, &QAction::triggered, this, handler);
-    return a;
+    return Actions::findOrMake(name, caption, this, [this, handler] { (this->*handler)(); });
 }
 
 // Add, edit and delete follow catalogue positions 4, 5 and 6 whenever they are on,

@@ -1,5 +1,5 @@
 // Pictures of the administration windows, for checking the look by eye.
-#include "TestDb.h"
+#include "Shots.h"
 #include "admin/U_ClearData.h"
 #include "admin/U_NewBackup.h"
 #include "admin/U_Softinfo.h"
@@ -17,54 +17,36 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-void shoot(QWidget &w, const QString &file)
-{
-    w.show();
-    QApplication::processEvents();
-    w.adjustSize();
-    QApplication::processEvents();
-    w.grab().save(file);
-    w.hide();
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(db);
-    app.setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/admin-shots"_s;
-    QDir().mkpath(out);
-    TestDb tdb;
-    QString error;
-    if (!tdb.setUp(&error)) {
-        qWarning("%s", qPrintable(error));
+    Shots shots;
+    if (!shots.start(app, argc, argv, u"/tmp/admin-shots"_s))
         return 1;
-    }
-    Session::instance().CurrentOperator = u"Admin"_s;
+    const QString &out = shots.out;
+    TestDb &tdb = shots.tdb;
     qint64 id = 0;
     (void)operators::addOperator(tdb.db(), u"收银员"_s, QString(), operators::OrdinaryRole, u"前台收银"_s, &id);
     (void)operators::addOperator(tdb.db(), u"店长"_s, QString(), operators::SuperRole, u"门店负责人"_s);
 
     TFrm_UserList list;
-    shoot(list, out + u"/operators.png"_s);
+    Shots::shoot(&list, out + u"/operators.png"_s, true);
     TFrm_UserRight editor;
     editor.NewRecord = false;
     editor.RecordID = id;
-    shoot(editor, out + u"/operator-editor.png"_s);
+    Shots::shoot(&editor, out + u"/operator-editor.png"_s, true);
     Tfrm_optionsetup options;
-    shoot(options, out + u"/options.png"_s);
+    Shots::shoot(&options, out + u"/options.png"_s, true);
     TFrm_Softinfo company;
-    shoot(company, out + u"/company.png"_s);
+    Shots::shoot(&company, out + u"/company.png"_s, true);
     Tfrm_timer units;
-    shoot(units, out + u"/units.png"_s);
+    Shots::shoot(&units, out + u"/units.png"_s, true);
     TFrm_mz nationalities;
-    shoot(nationalities, out + u"/nationalities.png"_s);
+    Shots::shoot(&nationalities, out + u"/nationalities.png"_s, true);
     tdb.data()->Ini.writeString(u"config"_s, u"DirectoryList"_s, tdb.home());
     TFrm_NewBackup backupWindow;
-    shoot(backupWindow, out + u"/backup.png"_s);
+    Shots::shoot(&backupWindow, out + u"/backup.png"_s, true);
     TFrm_ClearData clear;
-    shoot(clear, out + u"/cleardata.png"_s);
+    Shots::shoot(&clear, out + u"/cleardata.png"_s, true);
     return 0;
 }

@@ -276,7 +276,7 @@ void TestDataSet::errorsAreReportedNotThrown()
     QVERIFY(!ds.open(u"select * from T_NoSuchTable"_s));
     QVERIFY(!ds.lastError().isEmpty());
     QVERIFY(!ds.isOpen());
-    QVERIFY(!tdb.data()->RunSQL(u"update T_NoSuchTable set x = 1"_s));
+    QVERIFY(!tdb.data()->OpenSQL(&ds, u"select x from T_NoSuchTable"_s));
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.last().icon, Prompt::Icon::Critical);
 }

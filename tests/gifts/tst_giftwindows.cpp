@@ -82,10 +82,7 @@ void TestGiftWindows::init()
 {
     ORVALIS_INIT_DB(tdb);
     sp = std::make_unique<ScriptedPrompt>();
-    Session &s = Session::instance();
-    s.reset();
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
+    loginWithAllRights(QString());
     mainWindow = std::make_unique<QWidget>();
     WindowHost::setMainWindow(mainWindow.get());
     Actions::clear();

@@ -100,10 +100,7 @@ void TestGoods::init()
 {
     ORVALIS_INIT_DB(tdb);
     sp = std::make_unique<ScriptedPrompt>();
-    Session &s = Session::instance();
-    s.reset();
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
+    loginWithAllRights(QString());
     goods::setAutoGoodsCode(false);
 
     // The main window's goods commands, as the main window registers them.

@@ -1,6 +1,6 @@
 // Pictures of the member list and the member editor with sample members, bills
 // and bill lines, for checking the look by eye.
-#include "TestDb.h"
+#include "Shots.h"
 #include "app/DateBox.h"
 #include "app/Session.h"
 #include "app/Startup.h"
@@ -36,21 +36,12 @@ using namespace Qt::StringLiterals;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(db);
-    app.setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
-    startup::useChinese(app); // Qt's own texts as the program shows them
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/members-shots"_s;
-    QDir().mkpath(out);
-    TestDb tdb;
-    QString error;
-    if (!tdb.setUp(&error)) {
-        qWarning("%s", qPrintable(error));
+    Shots shots;
+    if (!shots.start(app, argc, argv, u"/tmp/members-shots"_s))
         return 1;
-    }
+    const QString &out = shots.out;
+    TestDb &tdb = shots.tdb;
     QFile::copy(TestDb::resourcesDir() + u"/nopic.jpg"_s, tdb.home() + u"/nopic.jpg"_s);
-    Session::instance().CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        Session::instance().setRight(i, true);
     const QDate today = QDate::currentDate();
     const QStringList names = {u"王小明"_s, u"李丽"_s, u"张伟"_s, u"刘芳"_s, u"陈静"_s, u"杨洋"_s, u"赵磊"_s, u"黄敏"_s};
     const QStringList kinds = {u"储值卡"_s, u"折扣卡"_s, u"计次卡"_s, u"升级卡"_s};

@@ -96,18 +96,8 @@ void TestMembers::initTestCase()
 void TestMembers::init()
 {
     ORVALIS_INIT_DB(tdb);
-    Session &s = Session::instance();
-    s.reset();
-    s.CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
-    main = std::make_unique<QMainWindow>();
-    auto *area = new QMdiArea(main.get());
-    main->setCentralWidget(area);
-    status = new QLabel(main.get());
-    connect(&WindowHost::events(), &WindowHostEvents::statusTextChanged, status, &QLabel::setText);
-    WindowHost::setMdiArea(area);
-    WindowHost::setMainWindow(main.get());
+    loginWithAllRights();
+    main = makeMainWindow(&status);
     Actions::clear();
     for (const char *name : {"M_Card", "AddCard", "EditCard", "DelCard", "M_CardType", "AddCardType", "EditCardType",
                              "DelCardType", "SaveCardType", "CancelCardType", "AddCash", "Card_GS"}) {

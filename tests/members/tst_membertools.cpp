@@ -99,18 +99,8 @@ void TestMemberTools::initTestCase() { Q_INIT_RESOURCE(db); }
 void TestMemberTools::init()
 {
     ORVALIS_INIT_DB(tdb);
-    Session &s = Session::instance();
-    s.reset();
-    s.CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
-    main = std::make_unique<QMainWindow>();
-    auto *area = new QMdiArea(main.get());
-    main->setCentralWidget(area);
-    status = new QLabel(main.get());
-    status->setObjectName(u"StatusPanel1"_s);
-    WindowHost::setMdiArea(area);
-    WindowHost::setMainWindow(main.get());
+    loginWithAllRights();
+    main = makeMainWindow(&status);
     Actions::clear();
     for (const char *name : {"M_Card", "AddCard", "EditCard", "DelCard", "S_Card", "BatchEdit", "M_Awoke", "ExportEmail",
                              "ExportMobile", "M_CardType", "AddCardType", "EditCardType", "DelCardType",

@@ -1,6 +1,6 @@
 // Pictures of the statistics window (four lists and the chart page) and of the
 // shift handover window, with a month of made-up business, for checking by eye.
-#include "TestDb.h"
+#include "Shots.h"
 #include "app/Session.h"
 #include "app/WindowHost.h"
 #include "ops/CardAccount.h"
@@ -21,32 +21,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void shoot(QWidget *w, const QString &file)
-{
-    w->show();
-    QApplication::processEvents();
-    w->grab().save(file);
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(db);
-    app.setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/stats-shots"_s;
-    QDir().mkpath(out);
-    TestDb tdb;
-    QString error;
-    if (!tdb.setUp(&error)) {
-        qWarning("%s", qPrintable(error));
+    Shots shots;
+    if (!shots.start(app, argc, argv, u"/tmp/stats-shots"_s))
         return 1;
-    }
+    const QString &out = shots.out;
+    TestDb &tdb = shots.tdb;
     Session &s = Session::instance();
-    s.CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
 
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
@@ -110,7 +96,7 @@ int main(int argc, char **argv)
     for (int tab = 0; tab <= TFrm_R_Count::ChartTab; ++tab) {
         pages->setCurrentIndex(tab);
         w->Btn_CountClick();
-        shoot(w, out + u'/' + QString::fromUtf16(names[tab]) + u".png"_s);
+        Shots::shoot(w, out + u'/' + QString::fromUtf16(names[tab]) + u".png"_s);
     }
     w->chartPicture().save(out + u"/stats-chart-picture.png"_s);
 
@@ -125,7 +111,7 @@ int main(int argc, char **argv)
     const char16_t *hnames[] = {u"handover-bills", u"handover-topups", u"handover-totals"};
     for (int tab = 0; tab < 3; ++tab) {
         hpages->setCurrentIndex(tab);
-        shoot(&handover, out + u'/' + QString::fromUtf16(hnames[tab]) + u".png"_s);
+        Shots::shoot(&handover, out + u'/' + QString::fromUtf16(hnames[tab]) + u".png"_s);
     }
     return 0;
 }

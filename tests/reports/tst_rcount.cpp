@@ -57,16 +57,8 @@ private:
 void TestRCount::init()
 {
     ORVALIS_INIT_DB(tdb);
-    Session &s = Session::instance();
-    s.reset();
-    s.CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
-    main = std::make_unique<QMainWindow>();
-    auto *area = new QMdiArea(main.get());
-    main->setCentralWidget(area);
-    WindowHost::setMdiArea(area);
-    WindowHost::setMainWindow(main.get());
+    loginWithAllRights();
+    main = makeMainWindow();
     Actions::clear();
     auto *a = new QAction(main.get());
     a->setObjectName(u"M_Reports"_s);

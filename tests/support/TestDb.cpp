@@ -2,8 +2,11 @@
 
 #include "DbFixture.h"
 #include "app/AppPaths.h"
+#include "app/Session.h"
+#include "app/WindowHost.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
 
 using namespace Qt::StringLiterals;
 
@@ -50,3 +53,28 @@ void TestDb::tearDown()
 bool TestDb::exec(const QString &sql, const QVariantList &args) { return DbFixture::execOn(db(), sql, args); }
 
 QVariant TestDb::scalar(const QString &sql, const QVariantList &args) { return DbFixture::scalarOn(db(), sql, args); }
+
+void loginWithAllRights(const QString &operatorName)
+{
+    Session &s = Session::instance();
+    s.reset();
+    if (!operatorName.isEmpty())
+        s.CurrentOperator = operatorName;
+    for (int i = 1; i <= Session::RightCount; ++i)
+        s.setRight(i, true);
+}
+
+std::unique_ptr<QMainWindow> makeMainWindow(QLabel **status)
+{
+    auto main = std::make_unique<QMainWindow>();
+    auto *area = new QMdiArea(main.get());
+    main->setCentralWidget(area);
+    auto *label = new QLabel(main.get());
+    label->setObjectName(QStringLiteral("StatusPanel1"));
+    QObject::connect(&WindowHost::events(), &WindowHostEvents::statusTextChanged, label, &QLabel::setText);
+    WindowHost::setMdiArea(area);
+    WindowHost::setMainWindow(main.get());
+    if (status)
+        *status = label;
+    return main;
+}

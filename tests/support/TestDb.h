@@ -3,6 +3,8 @@
 #include "app/U_data.h"
 #include "core/Format.h"
 
+#include <QLabel>
+#include <QMainWindow>
 #include <QSqlRecord>
 
 #include <QTemporaryDir>
@@ -42,6 +44,14 @@ private:
     ConnectionSettings m_settings;
     QString m_pgName;
 };
+
+// A fresh session for the operator (none when empty) holding every right, as most
+// window tests start.
+void loginWithAllRights(const QString &operatorName = QStringLiteral("Admin"));
+// A main window with an MDI area, registered with WindowHost as the program's is.
+// *status (may be null) gets its middle status label, "StatusPanel1", which shows the
+// texts windows send.
+std::unique_ptr<QMainWindow> makeMainWindow(QLabel **status = nullptr);
 
 // Skips on PostgreSQL runs without a server, else sets up the fixture or fails.
 #define ORVALIS_INIT_DB(tdb)                                                    \

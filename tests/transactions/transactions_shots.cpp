@@ -1,7 +1,7 @@
 // Pictures of the bill window with lines, the goods picker, both checkout windows,
 // the card change window and the card money windows (renewal, count-card use,
 // transfer, points ratios), for checking the look by eye.
-#include "TestDb.h"
+#include "Shots.h"
 #include "app/Session.h"
 #include "app/WindowHost.h"
 #include "members/U_Card.h"
@@ -31,12 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void shoot(QWidget *w, const QString &file)
-{
-    w->show();
-    QApplication::processEvents();
-    w->grab().save(file);
-}
 
 // A bill window with three picked lines and their quantities.
 void fillLines(TestDb &tdb)
@@ -61,19 +55,11 @@ void fillLines(TestDb &tdb)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(db);
-    app.setFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/transactions-shots"_s;
-    QDir().mkpath(out);
-    TestDb tdb;
-    QString error;
-    if (!tdb.setUp(&error)) {
-        qWarning("%s", qPrintable(error));
+    Shots shots;
+    if (!shots.start(app, argc, argv, u"/tmp/transactions-shots"_s))
         return 1;
-    }
-    Session::instance().CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        Session::instance().setRight(i, true);
+    const QString &out = shots.out;
+    TestDb &tdb = shots.tdb;
     tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, CardLevel, Discount, state, Password, StartCent) "
              u"values ('VIP1001', '王小明', '储值卡', '金卡', 0.9, '可用', '123', 20)"_s);
     tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, CardLevel, Discount, state, Password) "
@@ -109,11 +95,11 @@ int main(int argc, char **argv)
         bill.FormShow();
         fillLines(tdb);
         if (member == 0) {
-            shoot(&bill, out + u"/bill-window.png"_s);
+            Shots::shoot(&bill, out + u"/bill-window.png"_s);
             TFrm_SelectGoods::Target t{tdb.data()->Qry_CashDetail, bill.billCode(), bill.discountText(), u"VIP1001"_s};
             TFrm_SelectGoods picker(t, &bill);
             picker.resize(820, 480);
-            shoot(&picker, out + u"/goods-picker.png"_s);
+            Shots::shoot(&picker, out + u"/goods-picker.png"_s);
         }
         TFrm_SK sk(&bill, &bill);
         sk.show();
@@ -122,51 +108,51 @@ int main(int argc, char **argv)
             fk->selectAll();
             QTest::keyClicks(fk, u"500"_s);
         }
-        shoot(&sk, out + (member == 0 ? u"/checkout-stored.png"_s : u"/checkout-cash.png"_s));
+        Shots::shoot(&sk, out + (member == 0 ? u"/checkout-stored.png"_s : u"/checkout-cash.png"_s));
     }
     tdb.data()->Qry_Card->moveTo(0);
     {
         TFrm_HuanCard w(&main);
-        shoot(&w, out + u"/card-change.png"_s);
+        Shots::shoot(&w, out + u"/card-change.png"_s);
     }
     {
         TFrm_CardPass w(&main);
-        shoot(&w, out + u"/card-password.png"_s);
+        Shots::shoot(&w, out + u"/card-password.png"_s);
     }
     {
         TFrm_StoreCard w(&main);
-        shoot(&w, out + u"/member-password.png"_s);
+        Shots::shoot(&w, out + u"/member-password.png"_s);
     }
     {
         TFrm_GS w(&main);
-        shoot(&w, out + u"/loss-report.png"_s);
+        Shots::shoot(&w, out + u"/loss-report.png"_s);
     }
     {
         TFrm_XF w(&main);
         w.show(); // the window fills its boxes when it shows
         w.findChild<QLineEdit *>(u"Edit_xufei"_s)->setText(u"500"_s);
-        shoot(&w, out + u"/renewal.png"_s);
+        Shots::shoot(&w, out + u"/renewal.png"_s);
     }
     {
         TFrm_Past w(&main);
         w.show(); // the window fills its boxes when it shows
         w.findChild<QLineEdit *>(u"Edit_NewCard"_s)->setText(u"VIP1005"_s);
-        shoot(&w, out + u"/transfer.png"_s);
+        Shots::shoot(&w, out + u"/transfer.png"_s);
     }
     {
         TFrm_CashPercent w(&main);
-        shoot(&w, out + u"/points-ratios.png"_s);
+        Shots::shoot(&w, out + u"/points-ratios.png"_s);
     }
     tdb.data()->Qry_Card->moveTo(2);
     {
         TFrm_XF w(&main);
         w.show(); // the window fills its boxes when it shows
         w.findChild<QLineEdit *>(u"Edit_xufei"_s)->setText(u"100"_s);
-        shoot(&w, out + u"/renewal-count-card.png"_s);
+        Shots::shoot(&w, out + u"/renewal-count-card.png"_s);
     }
     {
         TFrm_CountTime w(&main);
-        shoot(&w, out + u"/count-card-use.png"_s);
+        Shots::shoot(&w, out + u"/count-card-use.png"_s);
     }
     return 0;
 }

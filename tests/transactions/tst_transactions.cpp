@@ -163,18 +163,8 @@ void TestTransactions::init()
 {
     ++m_round;
     ORVALIS_INIT_DB(tdb);
-    Session &s = Session::instance();
-    s.reset();
-    s.CurrentOperator = u"Admin"_s;
-    for (int i = 1; i <= Session::RightCount; ++i)
-        s.setRight(i, true);
-    main = std::make_unique<QMainWindow>();
-    auto *area = new QMdiArea(main.get());
-    main->setCentralWidget(area);
-    auto *status = new QLabel(main.get());
-    status->setObjectName(u"StatusPanel1"_s);
-    WindowHost::setMdiArea(area);
-    WindowHost::setMainWindow(main.get());
+    loginWithAllRights();
+    main = makeMainWindow();
     Actions::clear();
     for (const char *name : {"M_Card", "AddCard", "EditCard", "DelCard", "AddCash", "EditCash", "DelCash", "CardPass",
                              "Card_GS", "Card_CancalGS", "HuanCard", "Card_XF", "CardPast", "Select_addgoods",
