@@ -1,48 +1,27 @@
 // Member import cost: N members written to an .xlsx, then read and imported the
 // way the import window does it (reader, mapping, one transaction per row through
 // the member operations), against the same rows written with prepared raw
-// statements in one transaction per row, in the same run. Prints rows per second
-// and peak memory, on SQLite and, when ORVALIS_TEST_PG names a server
-// ("host=… port=… user=… dbname=…"), on PostgreSQL.
-//   bench_import [members=100000]
+// statements in one transaction per row, alternating round by round (each round
+// from empty member tables). Prints rows per second and peak memory, on SQLite and on
+// the benchmarks' PostgreSQL server when there is one (see BenchSupport.h).
+//   bench_import [members=100000] [rounds=3]
+#include "BenchSupport.h"
 #include "core/Money.h"
 #include "data/Database.h"
-#include "data/SchemaInstaller.h"
 #include "ops/ImportRules.h"
 #include "sheet/SheetReader.h"
 #include "sheet/SheetWriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-long statusKb(const char *key)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Resets the peak so each phase reports its own.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 const QStringList headers = {u"会员卡号"_s, u"会员姓名"_s, u"性别"_s, u"出生日期"_s, u"联系电话"_s, u"手机"_s,
                              u"联系地址"_s, u"邮编"_s, u"电子邮件"_s, u"工作单位"_s, u"民族"_s, u"卡类型"_s,
@@ -75,21 +54,9 @@ bool writeWorkbook(const QString &file, int n)
     return w.close();
 }
 
-struct Result
-{
-    double ms = 0;
-    long peakKb = 0;
-    int rows = 0;
-};
-
 // The program's way: read the workbook, map by position, import row by row.
-Result runImport(Database &db, const QString &file)
+bool runImport(Database &db, const QString &file, int *rows)
 {
-    Result r;
-    const long before = statusKb("VmRSS:");
-    resetPeak();
-    QElapsedTimer t;
-    t.start();
     SheetData sheet;
     QString error;
     QList<importer::Mapping> mappings;
@@ -97,28 +64,22 @@ Result runImport(Database &db, const QString &file)
         || !importer::prefillMapping(db, importer::Target::Members, sheet.headers(), &error)
         || !importer::activeMappings(db, importer::Target::Members, &mappings, &error)) {
         std::fprintf(stderr, "import setup failed: %s\n", qPrintable(error));
-        return r;
+        return false;
     }
     importer::RowImporter imp(db, importer::Target::Members, sheet, mappings, u"bench"_s);
     const importer::Summary &s = imp.importAll();
-    r.ms = double(t.nsecsElapsed()) / 1e6;
-    r.peakKb = statusKb("VmHWM:") - before;
-    r.rows = s.imported;
+    *rows = s.imported;
     if (s.failed)
         std::fprintf(stderr, "%d rows failed, first: %s\n", s.failed,
                      qPrintable(s.failures.isEmpty() ? QString() : s.failures.first().reason));
-    return r;
+    return s.failed == 0;
 }
 
 // The same rows with statements prepared once: member, and for cards with a
 // balance its top-up and journal rows, one transaction per row.
-Result runRaw(Database &db, int n)
+bool runRaw(Database &db, int n, int *rows)
 {
-    Result r;
-    const long before = statusKb("VmRSS:");
-    resetPeak();
-    QElapsedTimer t;
-    t.start();
+    *rows = 0;
     QSqlDatabase h = db.handle();
     QSqlQuery member(h), topUp(h), journal(h);
     member.prepare(u"INSERT INTO T_Card (CardCode, MemName, Sex, Birthday, tel, Mobile, address, Zip, email, dw, mz, "
@@ -149,7 +110,7 @@ Result runRaw(Database &db, int n)
         if (!member.exec() || !member.next()) {
             std::fprintf(stderr, "raw insert failed\n");
             h.rollback();
-            return r;
+            return false;
         }
         const qint64 id = member.value(0).toLongLong();
         member.finish();
@@ -171,35 +132,44 @@ Result runRaw(Database &db, int n)
             if (!topUp.exec() || !journal.exec()) {
                 std::fprintf(stderr, "raw top-up failed\n");
                 h.rollback();
-                return r;
+                return false;
             }
         }
         h.commit();
-        ++r.rows;
-    }
-    r.ms = double(t.nsecsElapsed()) / 1e6;
-    r.peakKb = statusKb("VmHWM:") - before;
-    return r;
-}
-
-void report(const char *backend, const Result &imp, const Result &raw)
-{
-    auto perSecond = [](const Result &r) { return r.ms > 0 ? r.rows / (r.ms / 1000.0) : 0.0; };
-    std::printf("%-10s import: %6d rows in %8.0f ms = %7.0f rows/s, peak +%ld MB\n", backend, imp.rows, imp.ms,
-                perSecond(imp), imp.peakKb / 1024);
-    std::printf("%-10s raw:    %6d rows in %8.0f ms = %7.0f rows/s, peak +%ld MB\n", backend, raw.rows, raw.ms,
-                perSecond(raw), raw.peakKb / 1024);
-    std::printf("%-10s import / raw time: %.2fx\n", backend, raw.ms > 0 ? imp.ms / raw.ms : 0.0);
-}
-
-bool fresh(Database &db, const ConnectionSettings &s)
-{
-    QString e;
-    if (!db.open(s, &e) || !schema::install(db, &e)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(e));
-        return false;
+        ++*rows;
     }
     return true;
+}
+
+// Each round starts from empty member tables, so both sides write the same rows.
+bool clearMembers(Database &db)
+{
+    return db.exec(u"DELETE FROM T_CardLedger"_s) && db.exec(u"DELETE FROM T_Money"_s)
+           && db.exec(u"DELETE FROM T_Card"_s);
+}
+
+bool measure(bench::ScratchDatabase &scratch, const QString &file, int n, int rounds)
+{
+    Database db;
+    QString e;
+    if (!scratch.open(db, true, &e)) {
+        std::fprintf(stderr, "%s set-up failed: %s\n", qPrintable(scratch.label()), qPrintable(e));
+        return false;
+    }
+    int imported = 0, written = 0;
+    const bench::Side imp{u"import (reader, mapping, operations)"_s, [&] { return runImport(db, file, &imported); },
+                          [&] { return clearMembers(db); }};
+    const bench::Side raw{u"raw prepared statements"_s, [&] { return runRaw(db, n, &written); },
+                          [&] { return clearMembers(db); }};
+    std::printf("%s: %d members, one transaction per row\n", qPrintable(bench::describe(scratch, db)), n);
+    const bench::Comparison c = bench::alternate(rounds, imp, raw);
+    bench::report(u"import."_s + scratch.tag(), u"member import"_s, imp, raw, c);
+    if (!c.ok)
+        return false;
+    std::printf("    rows per second: %.0f import, %.0f raw\n", imported / (c.aMedianMs / 1000.0),
+                written / (c.bMedianMs / 1000.0));
+    bench::reportValue(u"import.row_us."_s + scratch.tag(), c.aMedianMs * 1000.0 / std::max(1, imported), u"us"_s);
+    return imported == n && written == n;
 }
 
 } // namespace
@@ -207,7 +177,8 @@ bool fresh(Database &db, const ConnectionSettings &s)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int n = bench::argInt(argc, argv, 1, 100000);
+    const int rounds = bench::argInt(argc, argv, 2, 3);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"members.xlsx"_s);
     if (!writeWorkbook(file, n)) {
@@ -215,35 +186,5 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%d members, workbook %lld KB\n", n, QFile(file).size() / 1024);
-    {
-        Database db;
-        ConnectionSettings s;
-        s.driver = u"sqlite"_s;
-        s.database = dir.filePath(u"bench.db"_s);
-        if (!fresh(db, s))
-            return 1;
-        const Result imp = runImport(db, file);
-        const Result raw = runRaw(db, n);
-        report("SQLite", imp, raw);
-    }
-    const QString pg = qEnvironmentVariable("ORVALIS_TEST_PG");
-    if (!pg.isEmpty()) {
-        const ConnectionSettings admin = ConnectionSettings::fromPgConnectionText(pg);
-        const QString name = u"orvalis_bench_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        Database a;
-        if (!a.open(admin) || !a.exec(u"CREATE DATABASE "_s + name))
-            return 1;
-        {
-            ConnectionSettings s = admin;
-            s.database = name;
-            Database db;
-            if (!fresh(db, s))
-                return 1;
-            const Result imp = runImport(db, file);
-            const Result raw = runRaw(db, n);
-            report("PostgreSQL", imp, raw);
-        }
-        a.exec(u"DROP DATABASE "_s + name + u" WITH (FORCE)"_s);
-    }
-    return 0;
+    return bench::forEachBackend([&](bench::ScratchDatabase &db) { return measure(db, file, n, rounds); });
 }

@@ -1,129 +1,138 @@
-// Member searches on N members: the member list's quick search (by card number,
-// by name, by the Pinyin initials of the name) and the combined search, each
-// timed through its window (statement, data set, grid layout, status text)
-// against the same statement read through sqlite3 directly, in the same run.
-//   QT_QPA_PLATFORM=offscreen bench_member_search [members=100000]
+// Member searches on N members: the member list's quick search (by card number, by
+// name, by the Pinyin initials of the name, empty), the category tree's filter and the
+// combined search, each timed through its window (statement, data set, grid layout,
+// status text) against the same statement read raw (sqlite3 / a libpq loop over a
+// connection kept open, every cell read), alternating round by round, on SQLite and on
+// the benchmarks' PostgreSQL server when there is one (see BenchSupport.h).
+//   QT_QPA_PLATFORM=offscreen bench_member_search [members=100000] [rounds=5]
+#include "BenchSupport.h"
+#include "MemberFill.h"
 #include "app/Session.h"
 #include "app/U_data.h"
-#include "core/Pinyin.h"
+#include "grid/CategoryTree.h"
 #include "members/MemberSearch.h"
 #include "members/U_Card.h"
 #include "members/U_S_Card.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The statement as sqlite3 itself runs it: every cell of every row read as text.
-double rawMs(const QString &file, const members::Statement &st, int *rows)
+QByteArray argText(const QVariant &v)
 {
-    sqlite3 *h = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &h);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(h, st.sql.toUtf8().constData(), -1, &s, nullptr);
-    QList<QByteArray> keep;
-    for (int i = 0; i < st.args.size(); ++i) {
-        const QVariant &v = st.args[i];
-        keep << (v.typeId() == QMetaType::QDate ? v.toDate().toString(u"yyyy-MM-dd"_s) : v.toString()).toUtf8();
-        sqlite3_bind_text(s, i + 1, keep.last().constData(), int(keep.last().size()), SQLITE_STATIC);
-    }
-    const int nc = sqlite3_column_count(s);
-    size_t bytes = 0;
-    *rows = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        ++*rows;
-        for (int c = 0; c < nc; ++c)
-            if (sqlite3_column_text(s, c))
-                bytes += size_t(sqlite3_column_bytes(s, c));
-    }
-    sqlite3_finalize(s);
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(h);
-    return bytes > 0 || *rows == 0 ? ms : -1;
+    return (v.typeId() == QMetaType::QDate ? v.toDate().toString(u"yyyy-MM-dd"_s) : v.toString()).toUtf8();
 }
 
-double bestOf(int rounds, const std::function<void()> &run)
+// The statement run by the database library itself, every cell of every row read as text.
+class RawReader
 {
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        QApplication::processEvents();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+public:
+    explicit RawReader(const bench::ScratchDatabase &db)
+        : m_lite(db.isSQLite())
+    {
+        const QByteArray target = db.nativeTarget().toUtf8();
+        if (m_lite)
+            sqlite3_open(target.constData(), &m_sqlite);
+        else
+            m_pg = PQconnectdb(target.constData());
     }
-    return best;
-}
+    ~RawReader()
+    {
+        if (m_sqlite)
+            sqlite3_close(m_sqlite);
+        if (m_pg)
+            PQfinish(m_pg);
+    }
+    bool run(const members::Statement &st, int *rows)
+    {
+        QList<QByteArray> keep;
+        for (const QVariant &v : st.args)
+            keep << argText(v);
+        size_t bytes = 0;
+        *rows = 0;
+        if (m_lite) {
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(m_sqlite, st.sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+                return false;
+            for (int i = 0; i < keep.size(); ++i)
+                sqlite3_bind_text(s, i + 1, keep[i].constData(), int(keep[i].size()), SQLITE_STATIC);
+            const int nc = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                ++*rows;
+                for (int c = 0; c < nc; ++c)
+                    if (sqlite3_column_text(s, c))
+                        bytes += size_t(sqlite3_column_bytes(s, c));
+            }
+            sqlite3_finalize(s);
+            m_touched += bytes;
+            return true;
+        }
+        std::vector<const char *> values;
+        for (const QByteArray &k : keep)
+            values.push_back(k.constData());
+        PGresult *r = PQexecParams(m_pg, bench::dollarParams(st.sql).constData(), int(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (ok) {
+            *rows = PQntuples(r);
+            const int nc = PQnfields(r);
+            for (int i = 0; i < *rows; ++i)
+                for (int c = 0; c < nc; ++c)
+                    if (!PQgetisnull(r, i, c))
+                        bytes += size_t(PQgetlength(r, i, c)) + static_cast<unsigned char>(*PQgetvalue(r, i, c));
+        } else {
+            std::fprintf(stderr, "libpq: %s", PQerrorMessage(m_pg));
+        }
+        PQclear(r);
+        m_touched += bytes;
+        return ok;
+    }
 
-} // namespace
+private:
+    bool m_lite;
+    sqlite3 *m_sqlite = nullptr;
+    PGconn *m_pg = nullptr;
+    size_t m_touched = 0; // keeps the reads from being optimised away
+};
 
-int main(int argc, char **argv)
+struct Case
 {
-    QApplication app(argc, argv);
-    Q_INIT_RESOURCE(db);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    ConnectionSettings s;
-    s.driver = u"sqlite"_s;
-    s.database = dir.filePath(u"bench.db"_s);
-    TFrm_Data data;
+    const char *key;
+    const char *what;
+    QString caption;  // the quick search's field caption
+    QString keyword;
+    QString category; // the category tree's node
+    bool combined = false;
+};
+
+bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
+{
     QString e;
-    if (!data.connectWith(s, &e)) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(e));
-        return 1;
+    {
+        Database setup;
+        if (!scratch.open(setup, true, &e) || !benchfill::members(setup, n, &e)) {
+            std::fprintf(stderr, "%s set-up failed: %s\n", qPrintable(scratch.label()), qPrintable(e));
+            return false;
+        }
+        std::printf("%s: %d members\n", qPrintable(bench::describe(scratch, setup)), n);
+    }
+    TFrm_Data data;
+    if (!data.connectWith(scratch.settings(), &e)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(e));
+        return false;
     }
     Database &db = data.ADOConnection1;
-    // Chinese names from common surnames and given-name characters, so the
-    // initials repeat the way real ones do.
-    if (!db.exec(u"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
-                 u"INSERT INTO T_Card (CardCode, MemName, Sex, dw, address, tel, email, mz, Discount, BeginDate, EndDate, "
-                 u"NewCard, CashMoney, Cent, UserName, Mobile, Category, Money, state, Password, CardLevel, memo) "
-                 u"SELECT 'C' || printf('%08d', i), "
-                 u"substr('王李张刘陈杨赵黄周吴徐孙胡朱高林何郭马罗', i % 20 + 1, 1) || "
-                 u"substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', (i / 20) % 25 + 1, 1) || "
-                 u"substr('华建国文玉兰红梅云飞海燕春生', (i / 500) % 14 + 1, 1), "
-                 u"CASE WHEN i % 2 = 0 THEN '女' ELSE '男' END, '某某贸易有限公司', '北京市朝阳区建国路' || (i % 500) || '号', "
-                 u"'010-6512' || printf('%04d', i % 10000), 'm' || i || '@example.com', '汉族', 0.9, "
-                 u"date('2020-01-01', '+' || (i % 2000) || ' days'), "
-                 u"CASE WHEN i % 3 = 0 THEN '2025-06-01' ELSE '2099-01-01' END, '储值卡', 1234.5, i % 1000, 'Admin', "
-                 u"'13812340000', '0101', 100.25, '可用', '123456', "
-                 u"CASE WHEN i % 4 = 0 THEN '金卡' ELSE '银卡' END, '无' FROM c"_s,
-                 SqlArgs{n}, &e)) {
-        std::fprintf(stderr, "fill failed: %s\n", qPrintable(e));
-        return 1;
-    }
-    {
-        // The keys as the program writes them.
-        QList<QPair<qint64, QString>> keys;
-        QSqlQuery q;
-        db.query(q, u"SELECT UserID, MemName FROM T_Card"_s);
-        while (q.next())
-            keys.append({q.value(0).toLongLong(), pinyin::initials(q.value(1).toString())});
-        q.finish();
-        Transaction tx(db);
-        QSqlQuery w(db.handle());
-        w.prepare(u"UPDATE T_Card SET NameKey = ? WHERE UserID = ?"_s);
-        for (const auto &[id, key] : std::as_const(keys)) {
-            w.bindValue(0, key);
-            w.bindValue(1, id);
-            w.exec();
-        }
-        tx.commit();
-    }
     for (int i = 1; i <= Session::RightCount; ++i)
         Session::instance().setRight(i, true);
 
@@ -133,31 +142,22 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     auto *field = list.findChild<QComboBox *>(u"Combo_Field"_s);
     auto *key = list.findChild<QLineEdit *>(u"Edit_key1"_s);
+    auto *tree = list.findChild<QTreeWidget *>(u"TreeView1"_s);
+    RawReader raw(scratch);
 
-    struct Case
-    {
-        const char *what;
-        QString caption; // the quick search's field caption; empty: combined search
-        QString keyword;
-    };
     const Case cases[] = {
-        {"quick, card number 'C0001'", u"会员卡号"_s, u"C0001"_s},
-        {"quick, name '王'", u"会员姓名"_s, u"王"_s},
-        {"quick, initials 'zw'", u"会员姓名"_s, u"zw"_s},
-        {"quick, empty (everyone)", u"会员姓名"_s, QString()},
-        {"combined, initials 'l' + sex + level + issue year", QString(), u"l"_s},
+        {"quick_code", "quick, card number 'C0001'", u"会员卡号"_s, u"C0001"_s, {}},
+        {"quick_name", "quick, name '王'", u"会员姓名"_s, u"王"_s, {}},
+        {"quick_initials", "quick, initials 'zw'", u"会员姓名"_s, u"zw"_s, {}},
+        {"quick_empty", "quick, empty (everyone)", u"会员姓名"_s, QString(), {}},
+        {"category", "category tree, '02' and below", {}, {}, u"02"_s},
+        {"combined", "combined, initials 'l' + sex + level + issue year", {}, u"l"_s, {}, true},
     };
-    int worst = 0;
-    std::printf("members: %d\n", n);
+    bool ok = true;
     for (const Case &c : cases) {
         members::Statement st;
         std::function<void()> run;
-        if (!c.caption.isEmpty()) {
-            field->setCurrentIndex(field->findText(c.caption));
-            key->setText(c.keyword);
-            st = members::QuickSearch(db, field->currentData().toString(), c.keyword);
-            run = [&list] { list.Btn_OKClick(); };
-        } else {
+        if (c.combined) {
             members::SearchCriteria k;
             k.name = c.keyword;
             k.sex = u"女"_s;
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
             k.issueFrom = QDate(2022, 1, 1);
             k.issueTo = QDate(2022, 12, 31);
             st = members::CombinedSearch(k);
-            run = [&] {
+            run = [&list, k] {
                 TFrm_S_Card dlg;
                 dlg.ListGrid = list.memberGrid();
                 dlg.FormShow();
@@ -180,18 +180,54 @@ int main(int argc, char **argv)
                 dlg.findChild<QDateEdit *>(u"DateTimePicker2"_s)->setDate(k.issueTo);
                 dlg.Btn_SearchClick();
             };
+        } else if (!c.category.isEmpty()) {
+            QTreeWidgetItem *node = FindCategoryItem(tree, c.category);
+            if (!node) {
+                std::fprintf(stderr, "no category node %s\n", qPrintable(c.category));
+                return false;
+            }
+            st = {u"select * from T_Card where Category like ? ESCAPE '\\' order by UserID"_s,
+                  SqlArgs{c.category + u'%'}};
+            run = [&list, tree, node] {
+                tree->setCurrentItem(node);
+                list.TreeView1DblClick();
+            };
+        } else {
+            run = [&list, field, key, c] {
+                field->setCurrentIndex(field->findText(c.caption));
+                key->setText(c.keyword);
+                list.Btn_OKClick();
+            };
+            field->setCurrentIndex(field->findText(c.caption));
+            st = members::QuickSearch(db, field->currentData().toString(), c.keyword);
         }
         int rawRows = 0;
-        double raw = 1e18;
-        for (int i = 0; i < 5; ++i)
-            raw = std::min(raw, rawMs(s.database, st, &rawRows));
-        const double window = bestOf(5, run);
+        const bench::Side window{u"through the window"_s, [&run] {
+                                     run();
+                                     QApplication::processEvents();
+                                     return true;
+                                 }};
+        const bench::Side direct{scratch.isSQLite() ? u"sqlite3 read loop"_s : u"libpq read loop"_s,
+                                 [&] { return raw.run(st, &rawRows); }};
+        const bench::Comparison cmp = bench::alternate(rounds, window, direct);
+        bench::report(u"search."_s + QString::fromLatin1(c.key) + u'.' + scratch.tag(), QString::fromUtf8(c.what),
+                      window, direct, cmp);
         const int shown = data.Qry_Card->rowCount();
-        const double ratio = window / std::max(raw, 0.001);
-        std::printf("%-52s rows %6d  raw %8.1f ms  window %8.1f ms  %.2fx%s\n", c.what, shown, raw, window, ratio,
-                    shown == rawRows ? "" : "  ROW COUNTS DIFFER");
-        if (shown != rawRows)
-            worst = 1;
+        std::printf("    rows %d%s\n", shown, shown == rawRows ? "" : "  ROW COUNTS DIFFER");
+        ok = ok && cmp.ok && shown == rawRows;
     }
-    return worst;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(db);
+    const int n = bench::argInt(argc, argv, 1, 100000);
+    const int rounds = bench::argInt(argc, argv, 2, 5);
+    return bench::forEachBackend([&](bench::ScratchDatabase &db) { return measure(db, n, rounds); });
 }

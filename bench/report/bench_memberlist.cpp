@@ -1,15 +1,19 @@
-// bench_report_memberlist [members] [template]
-// Lays out the member list for N members (default 10 000) and writes it to PDF,
-// timing both steps. Run headless with QT_QPA_PLATFORM=offscreen.
+// The member list printed (frm_huiyuan to PDF) from the member list's own data set,
+// the way the program binds it (alias "B" = Qry_Card), on N generated members; wall
+// time of the layout and the PDF are quoted. Alternating with it, the same template
+// printed from a plain in-memory table holding the same values, so reading through
+// the data set shows what it costs over the layout itself. SQLite: printing does not
+// depend on the backend once the rows are read.
+//   bench_report_memberlist [members=10000] [rounds=3] [template]
+#include "BenchSupport.h"
+#include "MemberFill.h"
+#include "app/ReportSource.h"
+#include "app/U_data.h"
 #include "report/Report.h"
 
-#include <QDate>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QTemporaryDir>
+#include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -17,52 +21,73 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const int members = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    QApplication app(argc, argv);
+    const int members = bench::argInt(argc, argv, 1, 10000);
+    const int rounds = bench::argInt(argc, argv, 2, 3);
     QString resources = qEnvironmentVariable("ORVALIS_RESOURCES");
     if (resources.isEmpty())
         resources = QString::fromUtf8(ORVALIS_SOURCE_RESOURCES);
-    const QString tpl = argc > 2 ? QString::fromLocal8Bit(argv[2]) : resources + u"/Reports/frm_huiyuan.fr3"_s;
+    const QString tpl = argc > 3 ? QString::fromLocal8Bit(argv[3]) : resources + u"/Reports/frm_huiyuan.fr3"_s;
 
-    ReportTable cards({u"CardCode"_s, u"MemName"_s, u"Sex"_s, u"Cent"_s, u"BeginDate"_s, u"EndDate"_s,
-                       u"CashMoney"_s, u"Category"_s, u"UserName"_s, u"Other1"_s});
-    const QStringList surnames{u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"赵"_s, u"黄"_s};
-    for (int i = 0; i < members; ++i)
-        cards.addRow(QVariantList{u"VIP%1"_s.arg(i, 6, 10, QChar(u'0')), QString(surnames.at(i % surnames.size()) + u"会员"_s + QString::number(i)),
-                      i % 2 ? u"男"_s : u"女"_s, QVariant(i % 500), QDate(2020, 1, 1).addDays(i % 1500),
-                      QDate(2027, 1, 1).addDays(i % 700), (i % 10000) / 4.0, u"储值卡"_s, u"Admin"_s,
-                      u"上海市黄浦区南京东路%1号"_s.arg(i % 300)});
-
-    Report r(u"frx_huiyuan"_s);
-    if (!r.loadFromFile(tpl)) {
-        std::fprintf(stderr, "cannot load %s %s\n", qPrintable(tpl), qPrintable(r.loadError()));
+    QString e;
+    auto scratch = bench::ScratchDatabase::sqlite(&e);
+    if (!scratch)
+        return 1;
+    {
+        Database setup;
+        if (!scratch->open(setup, true, &e) || !benchfill::members(setup, members, &e)) {
+            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(e));
+            return 1;
+        }
+    }
+    TFrm_Data data;
+    if (!data.connectWith(scratch->settings(), &e)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(e));
         return 1;
     }
-    r.bind(u"B"_s, &cards);
-
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(u"members.pdf"_s);
-    // Wall time and processor time: on a shared machine the second is the steadier figure.
-    QElapsedTimer t;
-    const std::clock_t c0 = std::clock();
-    t.start();
-    const int pages = int(r.prepare().size());
-    const double layoutMs = t.nsecsElapsed() / 1e6;
-    const std::clock_t c1 = std::clock();
-    t.restart();
-    if (!r.exportPdf(pdf)) {
-        std::fprintf(stderr, "pdf failed: %s\n", qPrintable(r.lastError()));
+    bench::Sample open;
+    if (!bench::measure([&] { return data.Qry_Card->open(u"select * from T_Card order by UserID"_s); }, &open))
         return 1;
+
+    // The same values as plain variants, for the comparison.
+    ReportTable copy(data.Qry_Card->fieldNames());
+    for (int r = 0; r < data.Qry_Card->rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < data.Qry_Card->fieldCount(); ++c)
+            row << data.Qry_Card->value(r, c);
+        copy.addRow(row);
     }
-    const double pdfMs = t.nsecsElapsed() / 1e6;
-    const double layoutCpu = double(c1 - c0) * 1000.0 / CLOCKS_PER_SEC;
-    const double pdfCpu = double(std::clock() - c1) * 1000.0 / CLOCKS_PER_SEC;
-    const double totalS = (layoutMs + pdfMs) / 1000.0;
-    std::printf("members:        %d\n", members);
-    std::printf("pages:          %d\n", pages);
-    std::printf("layout:         %.1f ms wall, %.1f ms cpu (two passes for [TotalPages#])\n", layoutMs, layoutCpu);
-    std::printf("pdf:            %.1f ms wall, %.1f ms cpu\n", pdfMs, pdfCpu);
-    std::printf("pdf size:       %.1f KiB\n", QFileInfo(pdf).size() / 1024.0);
-    std::printf("pages/second:   %.1f wall, %.1f cpu\n", pages / totalS, pages / ((layoutCpu + pdfCpu) / 1000.0));
+    DataSetReportSource fromDataSet(data.Qry_Card);
+    const QString pdf = scratch->folder() + u"/members.pdf"_s;
+    int pages = 0;
+    double layoutMs = 0, pdfMs = 0;
+    auto print = [&](const ReportDataSource *source) {
+        Report r(u"frx_huiyuan"_s);
+        if (!r.loadFromFile(tpl)) {
+            std::fprintf(stderr, "cannot load %s %s\n", qPrintable(tpl), qPrintable(r.loadError()));
+            return false;
+        }
+        r.bind(u"B"_s, source);
+        const double t0 = bench::nowMs();
+        pages = int(r.prepare().size());
+        const double t1 = bench::nowMs();
+        const bool ok = r.exportPdf(pdf);
+        layoutMs = t1 - t0;
+        pdfMs = bench::nowMs() - t1;
+        if (!ok)
+            std::fprintf(stderr, "pdf failed: %s\n", qPrintable(r.lastError()));
+        return ok;
+    };
+    const bench::Side viaDataSet{u"printed from Qry_Card"_s, [&] { return print(&fromDataSet); }};
+    const bench::Side viaTable{u"printed from a plain table"_s, [&] { return print(&copy); }};
+    std::printf("members %d, Qry_Card opened in %.1f ms\n", data.Qry_Card->rowCount(), open.ms);
+    const bench::Comparison c = bench::alternate(rounds, viaDataSet, viaTable);
+    bench::report(u"report.memberlist"_s, u"member list to PDF"_s, viaDataSet, viaTable, c);
+    if (!c.ok)
+        return 1;
+    std::printf("    %d pages, last run: layout %.1f ms, PDF %.1f ms wall, %.1f KiB; %.1f pages/s\n", pages, layoutMs,
+                pdfMs, QFileInfo(pdf).size() / 1024.0, pages / (c.aMedianMs / 1000.0));
+    bench::reportValue(u"report.memberlist.ms"_s, c.aMedianMs, u"ms"_s);
+    bench::reportValue(u"report.memberlist.pages"_s, pages, u"pages"_s);
     return 0;
 }

@@ -1,10 +1,10 @@
 // Checkout cost: ops::StoreBill (header, 5 lines, guarded balance change with its
 // journal row, member totals) against the same statements prepared once and run
-// raw in one transaction per checkout, in the same run, on SQLite and, when
-// ORVALIS_TEST_PG names a server ("host=… port=… user=… dbname=…"), on PostgreSQL.
-//   bench_checkout [checkouts=400]
+// raw in one transaction per checkout, alternating round by round, on SQLite and
+// on the benchmarks' PostgreSQL server when there is one (see BenchSupport.h).
+//   bench_checkout [checkouts=400] [rounds=5]
+#include "BenchSupport.h"
 #include "data/Database.h"
-#include "data/SchemaInstaller.h"
 #include "ops/Bills.h"
 #include "ops/CardAccount.h"
 
@@ -12,8 +12,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -131,25 +129,25 @@ double runRaw(Database &db, qint64 userId, int n, int round)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void measure(const char *label, Database &db, int n)
+bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
 {
+    Database db;
+    QString e;
+    if (!scratch.open(db, true, &e)) {
+        std::fprintf(stderr, "%s set-up failed: %s\n", qPrintable(scratch.label()), qPrintable(e));
+        return false;
+    }
     const qint64 a = addCard(db, u"BENCH-A"_s);
     const qint64 b = addCard(db, u"BENCH-B"_s);
-    double opsBest = 1e18;
-    double rawBest = 1e18;
-    // Alternate the two, best of three each, so a busy machine hurts both alike.
-    for (int round = 0; round < 3; ++round) {
-        const double raw = runRaw(db, b, n, round);
-        const double op = runOps(db, a, n, round);
-        if (raw < 0 || op < 0)
-            return;
-        rawBest = std::min(rawBest, raw);
-        opsBest = std::min(opsBest, op);
-    }
-    std::printf("%s: %d checkouts of 5 lines\n", label, n);
-    std::printf("  raw statements, one transaction each: %8.1f ms  (%.3f ms per checkout)\n", rawBest, rawBest / n);
-    std::printf("  ops::StoreBill:                       %8.1f ms  (%.3f ms per checkout, %.2fx raw)\n", opsBest,
-                opsBest / n, opsBest / rawBest);
+    int opsRound = 0, rawRound = 0;
+    const bench::Side ops{u"ops::StoreBill"_s, [&] { return runOps(db, a, n, opsRound++) >= 0; }};
+    const bench::Side raw{u"raw statements, one transaction each"_s, [&] { return runRaw(db, b, n, rawRound++) >= 0; }};
+    std::printf("%s: %d checkouts of 5 lines per round\n", qPrintable(bench::describe(scratch, db)), n);
+    const bench::Comparison c = bench::alternate(rounds, ops, raw);
+    bench::report(u"checkout."_s + scratch.tag(), u"checkout"_s, ops, raw, c);
+    if (c.ok)
+        std::printf("    per checkout: %.3f ms ops, %.3f ms raw\n", c.aMedianMs / n, c.bMedianMs / n);
+    return c.ok;
 }
 
 } // namespace
@@ -157,47 +155,7 @@ void measure(const char *label, Database &db, int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 400;
-    {
-        QTemporaryDir dir;
-        Database db;
-        ConnectionSettings s;
-        s.driver = u"sqlite"_s;
-        s.database = dir.filePath(u"bench.db"_s);
-        QString e;
-        if (!db.open(s, &e) || !schema::install(db, &e)) {
-            std::fprintf(stderr, "SQLite setup failed: %s\n", qPrintable(e));
-            return 1;
-        }
-        measure("SQLite", db, n);
-    }
-    const QString pg = qEnvironmentVariable("ORVALIS_TEST_PG");
-    if (pg.isEmpty()) {
-        std::printf("PostgreSQL: skipped (ORVALIS_TEST_PG not set)\n");
-        return 0;
-    }
-    const ConnectionSettings admin = ConnectionSettings::fromPgConnectionText(pg);
-    const QString name = u"orvalis_bench_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    {
-        Database adm;
-        QString e;
-        if (!adm.open(admin, &e) || !adm.exec(u"CREATE DATABASE "_s + name, SqlParams{}, &e)) {
-            std::fprintf(stderr, "PostgreSQL setup failed: %s\n", qPrintable(e));
-            return 1;
-        }
-    }
-    {
-        ConnectionSettings s = admin;
-        s.database = name;
-        Database db;
-        QString e;
-        if (!db.open(s, &e) || !schema::install(db, &e))
-            std::fprintf(stderr, "PostgreSQL setup failed: %s\n", qPrintable(e));
-        else
-            measure("PostgreSQL", db, n);
-    }
-    Database adm;
-    if (adm.open(admin))
-        adm.exec(u"DROP DATABASE IF EXISTS "_s + name + u" WITH (FORCE)"_s);
-    return 0;
+    const int n = bench::argInt(argc, argv, 1, 400);
+    const int rounds = bench::argInt(argc, argv, 2, 5);
+    return bench::forEachBackend([&](bench::ScratchDatabase &db) { return measure(db, n, rounds); });
 }
