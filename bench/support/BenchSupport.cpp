@@ -130,8 +130,10 @@ void report(const QString &key, const QString &what, const Side &a, const Side &
         return;
     }
     std::printf("  %s, %d rounds alternating\n", qPrintable(what), int(c.a.size()));
-    std::printf("    %-40s median %9.2f ms  peak +%6.1f MB\n", qPrintable(a.name), c.aMedianMs, c.aPeakMb);
-    std::printf("    %-40s median %9.2f ms  peak +%6.1f MB\n", qPrintable(b.name), c.bMedianMs, c.bPeakMb);
+    // In-process sides report how far the peak rose; another program its whole peak.
+    const auto peak = [](const std::vector<Sample> &s) { return s.front().wholeProcess ? " " : "+"; };
+    std::printf("    %-40s median %9.2f ms  peak %s%6.1f MB\n", qPrintable(a.name), c.aMedianMs, peak(c.a), c.aPeakMb);
+    std::printf("    %-40s median %9.2f ms  peak %s%6.1f MB\n", qPrintable(b.name), c.bMedianMs, peak(c.b), c.bPeakMb);
     std::printf("    ratio %.2fx median, %.2fx min, %.2fx max (thread CPU %.2fx median)\n", c.medianRatio, c.minRatio,
                 c.maxRatio, c.cpuMedianRatio);
     std::printf("@ %s median=%.3f min=%.3f max=%.3f cpu=%.3f a_ms=%.3f b_ms=%.3f a_peak_mb=%.1f b_peak_mb=%.1f\n",
@@ -313,7 +315,8 @@ bool runProgram(const QString &program, const QStringList &args, Sample *out, QS
     out->ms = nowMs() - t0;
     out->cpuMs = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
                  + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    out->peakMb = double(ru.ru_maxrss) / 1024.0; // the child's own peak, not above anything
+    out->peakMb = double(ru.ru_maxrss) / 1024.0;
+    out->wholeProcess = true;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (error)
             *error = program + u" failed"_s;

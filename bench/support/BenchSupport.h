@@ -37,6 +37,7 @@ struct Sample
     double ms = 0;
     double cpuMs = 0;
     double peakMb = 0;
+    bool wholeProcess = false; // another program's: its whole peak and processor time
 };
 // Runs `work` once and measures it; `work` returns false when it failed.
 bool measure(const std::function<bool()> &work, Sample *out);
