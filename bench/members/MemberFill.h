@@ -55,8 +55,10 @@ inline bool members(Database &db, int n, QString *error)
         + QStringLiteral(", CASE WHEN i % 2 = 0 THEN '女' ELSE '男' END, '某某贸易有限公司', "
                          "'北京市朝阳区建国路' || (i % 500) || '号', '010-6512' || ")
         + pad4 + QStringLiteral(", 'm' || i || '@example.com', '汉族', 0.9, ") + issued
-        + QStringLiteral(", CASE WHEN i % 3 = 0 THEN '2025-06-01' ELSE '2099-01-01' END, '储值卡', 1234.5, i % 1000, "
-                         "'Admin', '13812340000', CASE i % 4 WHEN 0 THEN '0101' WHEN 1 THEN '0201' WHEN 2 THEN '0301' "
+        + QStringLiteral(", CASE WHEN i % 3 = 0 THEN %1'2025-06-01' ELSE %1'2099-01-01' END, '储值卡', 1234.5, "
+                         "i % 1000, ")
+              .arg(lite ? QString() : QStringLiteral("DATE "))
+        + QStringLiteral("'Admin', '13812340000', CASE i % 4 WHEN 0 THEN '0101' WHEN 1 THEN '0201' WHEN 2 THEN '0301' "
                          "ELSE '02' END, 100.25, '可用', '123456', CASE WHEN i % 4 = 0 THEN '金卡' ELSE '银卡' END, '无' ")
         + from;
     if (!db.exec(sql, SqlParams{}, error))

@@ -146,11 +146,11 @@ bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
     RawReader raw(scratch);
 
     const Case cases[] = {
-        {"quick_code", "quick, card number 'C0001'", u"会员卡号"_s, u"C0001"_s, {}},
-        {"quick_name", "quick, name '王'", u"会员姓名"_s, u"王"_s, {}},
-        {"quick_initials", "quick, initials 'zw'", u"会员姓名"_s, u"zw"_s, {}},
-        {"quick_empty", "quick, empty (everyone)", u"会员姓名"_s, QString(), {}},
-        {"category", "category tree, '02' and below", {}, {}, u"02"_s},
+        {"quick_code", "quick, card number 'C0001'", u"会员卡号"_s, u"C0001"_s, {}, false},
+        {"quick_name", "quick, name '王'", u"会员姓名"_s, u"王"_s, {}, false},
+        {"quick_initials", "quick, initials 'zw'", u"会员姓名"_s, u"zw"_s, {}, false},
+        {"quick_empty", "quick, empty (everyone)", u"会员姓名"_s, QString(), {}, false},
+        {"category", "category tree, '02' and below", {}, {}, u"02"_s, false},
         {"combined", "combined, initials 'l' + sex + level + issue year", {}, u"l"_s, {}, true},
     };
     bool ok = true;
@@ -187,7 +187,7 @@ bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
                 return false;
             }
             st = {u"select * from T_Card where Category like ? ESCAPE '\\' order by UserID"_s,
-                  SqlArgs{c.category + u'%'}};
+                  SqlArgs{QString(c.category + u'%')}};
             run = [&list, tree, node] {
                 tree->setCurrentItem(node);
                 list.TreeView1DblClick();

@@ -1,5 +1,5 @@
 // Member list window scale: time to show TFrm_Card on N members (data set, three
-// grids, tree, status) against opening Qry_Card alone, alternating round by round,
+// grids, tree, status; the window is built beforehand) against opening Qry_Card alone, alternating round by round,
 // on SQLite and on the benchmarks' PostgreSQL server when there is one.
 //   QT_QPA_PLATFORM=offscreen bench_member_window [members=100000] [rounds=5]
 #include "BenchSupport.h"
@@ -34,20 +34,25 @@ bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
     for (int i = 1; i <= Session::RightCount; ++i)
         Session::instance().setRight(i, true);
 
+    // The window is built untimed: what is timed is showing it, which opens the list.
     std::unique_ptr<TFrm_Card> w;
     const auto reset = [&] {
         w.reset();
         data.Qry_Card->close();
         return true;
     };
-    const bench::Side window{u"member list shown"_s, [&] {
-                                 w = std::make_unique<TFrm_Card>();
-                                 w->resize(1280, 800);
+    const bench::Side window{u"member list shown"_s,
+                             [&] {
                                  w->show(); // runs FormShow
                                  QApplication::processEvents();
                                  return data.Qry_Card->rowCount() == n;
                              },
-                             reset};
+                             [&] {
+                                 reset();
+                                 w = std::make_unique<TFrm_Card>();
+                                 w->resize(1280, 800);
+                                 return true;
+                             }};
     const bench::Side alone{u"Qry_Card open alone"_s,
                             [&] { return data.Qry_Card->open(u"select * from T_Card order by UserID"_s); }, reset};
     const bench::Comparison c = bench::alternate(rounds, window, alone);

@@ -42,7 +42,7 @@ protected:
     }
 };
 
-int runProgram(int argc, char **argv)
+int runLoginChild(int argc, char **argv)
 {
     if (startup::isConsoleRun(argc, argv))
         return 2;
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
             args.push_back(argv[i]);
         int n = int(args.size());
         args.push_back(nullptr);
-        return runProgram(n, args.data());
+        return runLoginChild(n, args.data());
     }
     QCoreApplication app(argc, argv);
     const int rounds = bench::argInt(argc, argv, 1, 11);
