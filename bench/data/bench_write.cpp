@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
+#include <functional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -100,6 +101,27 @@ public:
         PQclear(r);
         return ok;
     }
+    // Runs the statement for rows 0 … n-1 in one transaction, `values(i)` giving each row.
+    bool runRows(int n, const std::function<QStringList(int)> &values)
+    {
+        if (!command("BEGIN"))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!run(utf8(values(i)))) {
+                command("ROLLBACK");
+                return false;
+            }
+        return command("COMMIT");
+    }
+
+private:
+    static std::vector<QByteArray> utf8(const QStringList &texts)
+    {
+        std::vector<QByteArray> out;
+        for (const QString &t : texts)
+            out.push_back(t.toUtf8());
+        return out;
+    }
     bool run(const std::vector<QByteArray> &values)
     {
         if (!m_ok)
@@ -123,21 +145,12 @@ public:
         return ok;
     }
 
-private:
     bool m_lite;
     bool m_ok = false;
     sqlite3 *m_sqlite = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     PGconn *m_pg = nullptr;
 };
-
-std::vector<QByteArray> utf8(const QStringList &texts)
-{
-    std::vector<QByteArray> out;
-    for (const QString &t : texts)
-        out.push_back(t.toUtf8());
-    return out;
-}
 
 bool journalRows(bench::ScratchDatabase &scratch, Database &db, int n, int rounds)
 {
@@ -160,15 +173,11 @@ bool journalRows(bench::ScratchDatabase &scratch, Database &db, int n, int round
                               }};
     const bench::Side prepared{u"raw prepared statement"_s, [&] {
                                    const QString bill = u"R%1-"_s.arg(roundB++);
-                                   if (!raw.command("BEGIN"))
-                                       return false;
-                                   for (int i = 0; i < n; ++i)
-                                       if (!raw.run(utf8({u"C00000001"_s, u"1"_s, u"消费"_s, u"-0.1234"_s,
-                                                          u"9.8765"_s, bill + QString::number(i), u"bench"_s, now}))) {
-                                           raw.command("ROLLBACK");
-                                           return false;
-                                       }
-                                   return raw.command("COMMIT");
+                                   return raw.runRows(n, [&](int i) {
+                                       return QStringList{u"C00000001"_s, u"1"_s,     u"消费"_s,
+                                                          u"-0.1234"_s,   u"9.8765"_s, bill + QString::number(i),
+                                                          u"bench"_s,     now};
+                                   });
                                }};
     const bench::Comparison c = bench::alternate(rounds, viaExec, prepared);
     bench::report(u"write.exec."_s + scratch.tag(), u"one journal row, %1 per transaction"_s.arg(n), viaExec,
@@ -206,14 +215,9 @@ bool postRows(bench::ScratchDatabase &scratch, Database &db, int n, int rounds)
                               }};
     const bench::Side prepared{u"raw prepared insert"_s, [&] {
                                    const QString prefix = u"Q%1-"_s.arg(roundB++);
-                                   if (!raw.command("BEGIN"))
-                                       return false;
-                                   for (int i = 0; i < n; ++i)
-                                       if (!raw.run(utf8(memberTexts(prefix + QString::number(i), i)))) {
-                                           raw.command("ROLLBACK");
-                                           return false;
-                                       }
-                                   return raw.command("COMMIT");
+                                   return raw.runRows(n, [&](int i) {
+                                       return memberTexts(prefix + QString::number(i), i);
+                                   });
                                }};
     const bench::Comparison c = bench::alternate(rounds, viaPost, prepared);
     bench::report(u"write.post."_s + scratch.tag(), u"one member added, %1 per transaction"_s.arg(n), viaPost,

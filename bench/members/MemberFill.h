@@ -1,8 +1,10 @@
 #pragma once
+#include "BenchSupport.h"
 #include "core/Pinyin.h"
 #include "data/Database.h"
 
 #include <QString>
+#include <cstdio>
 
 // Generated members for the member-list benchmarks, set-based on either backend so a
 // hundred thousand fill in seconds. Names are built from common surnames and given-name
@@ -65,6 +67,20 @@ inline bool members(Database &db, int n, QString *error)
         return false;
     if (!lite)
         db.exec(QStringLiteral("ANALYZE T_Card"));
+    return true;
+}
+
+// Lays out the schema on the scratch database and fills it with n members; says on
+// which backend (and durability) the figures that follow are measured.
+inline bool scratchMembers(bench::ScratchDatabase &scratch, int n)
+{
+    Database setup;
+    QString e;
+    if (!scratch.open(setup, true, &e) || !members(setup, n, &e)) {
+        std::fprintf(stderr, "%s set-up failed: %s\n", qPrintable(scratch.label()), qPrintable(e));
+        return false;
+    }
+    std::printf("%s: %d members\n", qPrintable(bench::describe(scratch, setup)), n);
     return true;
 }
 

@@ -118,15 +118,9 @@ struct Case
 
 bool measure(bench::ScratchDatabase &scratch, int n, int rounds)
 {
+    if (!benchfill::scratchMembers(scratch, n))
+        return false;
     QString e;
-    {
-        Database setup;
-        if (!scratch.open(setup, true, &e) || !benchfill::members(setup, n, &e)) {
-            std::fprintf(stderr, "%s set-up failed: %s\n", qPrintable(scratch.label()), qPrintable(e));
-            return false;
-        }
-        std::printf("%s: %d members\n", qPrintable(bench::describe(scratch, setup)), n);
-    }
     TFrm_Data data;
     if (!data.connectWith(scratch.settings(), &e)) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(e));

@@ -33,13 +33,8 @@ int main(int argc, char **argv)
     auto scratch = bench::ScratchDatabase::sqlite(&e);
     if (!scratch)
         return 1;
-    {
-        Database setup;
-        if (!scratch->open(setup, true, &e) || !benchfill::members(setup, members, &e)) {
-            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(e));
-            return 1;
-        }
-    }
+    if (!benchfill::scratchMembers(*scratch, members))
+        return 1;
     TFrm_Data data;
     if (!data.connectWith(scratch->settings(), &e)) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(e));
