@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "PgWire.h"
 #include "RowWriter.h"
 #include "core/Format.h"
 
@@ -54,23 +55,31 @@ DataSet::FieldKind kindFromDecl(const char *decl)
     return K::Text;
 }
 
-DataSet::FieldKind kindFromPg(const QSqlField &f)
+// Field kinds of the server's built-in type OIDs; everything else is text.
+DataSet::FieldKind kindFromPgType(Oid type)
 {
     using K = DataSet::FieldKind;
-    switch (f.typeID()) {
-    case 16: case 20: case 21: case 23: case 26:
+    switch (type) {
+    case 16: case 20: case 21: case 23: case 26: // bool, int8, int2, int4, oid
         return K::Integer;
     case 700: case 701:
         return K::Float;
-    case 1700: case 790:
+    case 1700: case 790: // numeric, money
         return K::Money;
     case 1082:
         return K::Date;
     case 1114: case 1184:
         return K::DateTime;
     default:
-        break;
+        return K::Text;
     }
+}
+
+DataSet::FieldKind kindFromPg(const QSqlField &f)
+{
+    using K = DataSet::FieldKind;
+    if (const K byOid = kindFromPgType(Oid(f.typeID())); byOid != K::Text)
+        return byOid;
     switch (f.metaType().id()) {
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Bool:
         return K::Integer;
@@ -188,7 +197,7 @@ bool DataSet::runOpen(const QString &sql, const SqlParams *named, const SqlArgs 
     } else if (m_db->isSQLite()) {
         ok = fetchSqlite(sql, named, args);
     } else {
-        ok = fetchGeneric(sql, named, args);
+        ok = fetchPostgres(sql, named, args);
     }
     if (!ok) {
         m_fields.clear();
@@ -337,6 +346,67 @@ bool DataSet::fetchGeneric(const QString &sql, const SqlParams *named, const Sql
             const QByteArray t = toStoredText(c, v);
             m_arena.append(t.constData(), size_t(t.size()));
             m_offs.push_back(quint32(m_arena.size()));
+        }
+        m_rows.push_back({base, m_nextSeq++, Clean});
+    }
+    return true;
+}
+
+// libpq's text result is copied straight into the row store, as fetchSqlite copies
+// sqlite3's: the server's text is what the store keeps (exact numbers, ISO dates),
+// so no cell goes through a QVariant. The few types whose text the store reads
+// differently (booleans, bytea, times, time zones) go through the value QtSql gave.
+bool DataSet::fetchPostgres(const QString &sql, const SqlParams *named, const SqlArgs *args)
+{
+    const pg::Result result = m_db->pgQuery(sql, named, args, &m_error);
+    if (!result)
+        return false;
+    const PGresult *r = result.get();
+    const int nc = PQnfields(r);
+    const int nr = PQntuples(r);
+    m_fields.clear();
+    m_calcs.clear();
+    std::vector<char> viaValue(size_t(nc), 0);
+    for (int c = 0; c < nc; ++c) {
+        const Oid t = PQftype(r, c);
+        viaValue[size_t(c)] = t == 16 || t == 17 || t == 1083 || t == 1184 || t == 1266;
+        m_fields.push_back({QString::fromUtf8(PQfname(r, c)), kindFromPgType(t), false});
+    }
+    m_realFields = nc;
+
+    // The whole result is at hand, so the store is sized once, exactly.
+    size_t bytes = 0;
+    for (int row = 0; row < nr; ++row)
+        for (int c = 0; c < nc; ++c)
+            bytes += size_t(PQgetlength(r, row, c));
+    m_arena.reserve(m_arena.size() + bytes);
+    m_offs.reserve(m_offs.size() + size_t(nr) * size_t(nc + 1));
+    m_rows.reserve(m_rows.size() + size_t(nr));
+
+    // One cell into the row store: its text, or NULL; a tag byte first when the
+    // column keeps each value's own type.
+    const auto putCell = [this](const char *p, size_t n, bool null, char tag) {
+        if (null) {
+            m_offs.push_back(quint32(m_arena.size()) | NullBit);
+            return;
+        }
+        if (tag)
+            m_arena.push_back(tag);
+        m_arena.append(p, n);
+        m_offs.push_back(quint32(m_arena.size()));
+    };
+    for (int row = 0; row < nr; ++row) {
+        const quint32 base = quint32(m_offs.size());
+        m_offs.push_back(quint32(m_arena.size()));
+        for (int c = 0; c < nc; ++c) {
+            if (PQgetisnull(r, row, c)) {
+                putCell(nullptr, 0, true, 0);
+            } else if (viaValue[size_t(c)]) {
+                const QByteArray t = toStoredText(c, pg::value(r, row, c));
+                putCell(t.constData(), size_t(t.size()), false, 0);
+            } else {
+                putCell(PQgetvalue(r, row, c), size_t(PQgetlength(r, row, c)), false, 0);
+            }
         }
         m_rows.push_back({base, m_nextSeq++, Clean});
     }

@@ -154,6 +154,7 @@ private:
     bool runOpen(const QString &sql, const SqlParams *named, const SqlArgs *args);
     bool fetchSqlite(const QString &sql, const SqlParams *named, const SqlArgs *args);
     bool fetchGeneric(const QString &sql, const SqlParams *named, const SqlArgs *args);
+    bool fetchPostgres(const QString &sql, const SqlParams *named, const SqlArgs *args);
     void appendRowTexts(const std::vector<QByteArray> &cells, const std::vector<bool> &nulls);
     quint32 storeRow(const QVariantList &values);
     QVariant fromText(int column, const char *data, int len) const;

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "PgWire.h"
 
 #include "core/Format.h"
 #include "core/IniFile.h"
@@ -8,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +132,7 @@ bool Database::open(const ConnectionSettings &settings, QString *error)
     }
     if (!db.open())
         return fail(db.lastError(), error);
+    attachPg();
     if (m_backend == Backend::SQLite) {
         // A file another program holds locked, or one that is no database at all, is
         // found by one short read before anything waits the full busy time.
@@ -148,6 +151,18 @@ bool Database::open(const ConnectionSettings &settings, QString *error)
     return true;
 }
 
+void Database::attachPg()
+{
+    m_pg.reset();
+    if (m_backend != Backend::PostgreSQL)
+        return;
+    const QVariant hv = handle().driver()->handle();
+    if (!hv.isValid() || (qstrcmp(hv.typeName(), "PGconn*") != 0 && qstrcmp(hv.typeName(), "pg_conn*") != 0))
+        return;
+    if (PGconn *conn = *static_cast<PGconn *const *>(hv.constData()))
+        m_pg = std::make_unique<pg::Session>(conn);
+}
+
 void Database::configureSession()
 {
     QSqlQuery q(handle());
@@ -159,30 +174,36 @@ void Database::configureSession()
     }
 }
 
-bool Database::fail(const QSqlError &e, QString *error)
+bool Database::fail(const QSqlError &e, QString *error) { return fail(failureOf(e), error); }
+
+bool Database::fail(const Failure &f, QString *error)
 {
-    m_lastError = errorText(e);
+    m_lastError = f.text;
     if (m_lastError.isEmpty())
         m_lastError = u"数据库语句执行失败"_s;
-    m_lastCode = e.nativeErrorCode();
+    m_lastCode = f.code;
     if (error)
         *error = m_lastError;
     return false;
 }
 
+Database::Failure Database::failureOf(const QSqlError &e) const
+{
+    Failure f{errorText(e), e.nativeErrorCode(), false};
+    // The driver closes the connection itself when it finds it dead.
+    f.lost = m_backend == Backend::PostgreSQL
+        && ((m_wantOpen && !handle().isOpen()) || isConnectionLost(f.code, e.databaseText() + u' ' + e.driverText()));
+    return f;
+}
+
 // A PostgreSQL server that restarted, or an administrator who ended the session,
 // leaves the connection dead: libpq says so in words, the server by SQLSTATE.
-bool Database::isConnectionLost(const QSqlError &e) const
+bool Database::isConnectionLost(const QString &code, const QString &t) const
 {
     if (m_backend != Backend::PostgreSQL)
         return false;
-    // The driver closes the connection itself when it finds it dead.
-    if (m_wantOpen && !handle().isOpen())
-        return true;
-    const QString code = e.nativeErrorCode();
     if (code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s)
         return true;
-    const QString t = e.databaseText() + u' ' + e.driverText();
     for (const char *needle : {"server closed the connection", "no connection to the server", "terminating connection",
                                "could not receive data from server", "could not send data to server",
                                "connection not open", "SSL SYSCALL error"})
@@ -211,12 +232,14 @@ bool Database::reconnect(QString *error, bool tell)
 
 bool Database::reopen()
 {
+    m_pg.reset(); // its statements went with the old session
     forgetPrepared();
     QSqlDatabase db = handle();
     db.close();
     m_txDepth = 0;
     if (!db.open())
         return false;
+    attachPg();
     configureSession();
     return true;
 }
@@ -228,7 +251,9 @@ QString Database::controlCharsMessage()
 
 void Database::close()
 {
+    finishSchemaProbe();
     m_reusable.clear();
+    m_pg.reset();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -339,6 +364,8 @@ void Database::forgetPrepared()
         r->query = QSqlQuery();
         r->prepared = false;
     }
+    if (m_pg)
+        m_pg->forget(true);
 }
 
 static bool changesSchema(const QString &sql)
@@ -353,9 +380,14 @@ static bool changesSchema(const QString &sql)
 bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args, Reusable *reuse)
 {
     const bool hasParams = (named && !named->isEmpty()) || (args && !args->isEmpty());
+    if (m_backend == Backend::SQLite && sqliteSchemaChanged())
+        forgetPrepared();
     if (!(reuse && reuse->prepared)) {
         q = QSqlQuery(handle());
-        q.setForwardOnly(true);
+        // QtSql reads a forward-only PostgreSQL result row by row and keeps the
+        // connection busy meanwhile: another statement run while a caller walks the
+        // rows would drop the rest. Read whole, the rows stay whatever runs next.
+        q.setForwardOnly(m_backend == Backend::SQLite);
         if (m_backend == Backend::PostgreSQL)
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!hasParams) {
@@ -378,14 +410,43 @@ bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, con
         for (int i = 0; i < args->size(); ++i)
             q.bindValue(i, toSql(args->at(i)));
     }
-    if (q.exec())
+    return q.exec();
+}
+
+// SQLite prepares a statement again by itself when another connection changed a
+// table's shape, but QtSql's driver then reads more columns than it made room for
+// and corrupts memory; a statement prepared fresh on a connection that has not yet
+// seen the change fares the same. The schema's version, read before every statement,
+// says when to read the new shape and prepare the kept statements anew.
+bool Database::sqliteSchemaChanged()
+{
+    const QVariant hv = handle().driver()->handle();
+    sqlite3 *h = hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(hv.constData())
+                                                                         : nullptr;
+    if (!h)
         return true;
-    // Another workstation changed a table this statement was prepared for: prepare it again, once.
-    if (reuse && q.lastError().nativeErrorCode() == u"0A000"_s) {
-        reuse->prepared = false;
-        return run(q, sql, named, args, nullptr);
+    if (!m_schemaProbe && sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &m_schemaProbe, nullptr) != SQLITE_OK) {
+        finishSchemaProbe();
+        return true;
     }
-    return false;
+    int version = -1;
+    if (sqlite3_step(m_schemaProbe) == SQLITE_ROW)
+        version = sqlite3_column_int(m_schemaProbe, 0);
+    sqlite3_reset(m_schemaProbe); // holds no read lock between statements
+    const bool changed = version < 0 || version != m_schemaSeen;
+    m_schemaSeen = version;
+    // The connection still knows the old shape until a statement that reads the
+    // tables finds it out of date: read the schema now, before anything is prepared.
+    if (changed)
+        sqlite3_exec(h, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    return changed;
+}
+
+void Database::finishSchemaProbe()
+{
+    sqlite3_finalize(m_schemaProbe); // before the connection closes, which it would keep busy
+    m_schemaProbe = nullptr;
+    m_schemaSeen = -1;
 }
 
 static bool hasControlChars(const QVariant &v)
@@ -395,6 +456,19 @@ static bool hasControlChars(const QVariant &v)
 
 bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named,
                               const SqlArgs *args, QString *error, Reusable *reuse)
+{
+    return guarded(sql, named, args, error, [&](Failure *f) {
+        if (run(q, sql, named, args, reuse))
+            return true;
+        *f = failureOf(q.lastError());
+        if (f->lost)
+            q = QSqlQuery(); // let go of the dead connection's statement before it is opened again
+        return false;
+    });
+}
+
+bool Database::guarded(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error,
+                       const Attempt &attempt)
 {
     // PostgreSQL refuses a NUL with a raw error and SQLite would cut the text at it on
     // reading: every value is checked here, where every statement passes.
@@ -406,7 +480,6 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
         for (const QVariant &v : *args)
             bad = bad || hasControlChars(v);
     if (bad) {
-        q = QSqlQuery();
         m_lastError = controlCharsMessage();
         m_lastCode.clear();
         if (error)
@@ -416,21 +489,20 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
     // The server was away at the last try: try again before this statement.
     if (m_lost && !reconnect(error, true))
         return false;
-    if (run(q, sql, named, args, reuse))
+    Failure f;
+    if (attempt(&f))
         return true;
-    const QSqlError e = q.lastError();
-    if (!isConnectionLost(e))
-        return fail(e, error);
+    if (!f.lost)
+        return fail(f, error);
     // Inside a transaction the work done so far is gone with the connection: the
     // transaction fails as a whole and the caller rolls back; the next statement reconnects.
     if (m_txDepth > 0) {
-        fail(e, nullptr);
+        fail(f, nullptr);
         m_lastError = u"与数据库服务器的连接已中断, 这次操作没有完成, 什么也没有保存。请重试。"_s;
         if (error)
             *error = m_lastError;
         return false;
     }
-    q = QSqlQuery();
     // A read runs again on the new connection. A write is not repeated: the server
     // may have done it just before the connection broke.
     const bool read = sql.trimmed().startsWith(u"select"_s, Qt::CaseInsensitive);
@@ -443,9 +515,36 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
             *error = m_lastError;
         return false;
     }
-    if (run(q, sql, named, args, reuse))
+    Failure again;
+    if (attempt(&again))
         return true;
-    return fail(q.lastError(), error);
+    return fail(again, error);
+}
+
+pg::Result Database::pgQuery(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error)
+{
+    pg::Result result;
+    const bool hasValues = (named && !named->isEmpty()) || (args && !args->isEmpty());
+    guarded(sql, named, args, error, [&](Failure *f) {
+        if (!m_pg)
+            attachPg();
+        if (!m_pg) {
+            *f = Failure{u"数据库没有连接"_s, {}, false};
+            return false;
+        }
+        // A prepared statement may not outlive the shape of the tables it reads.
+        if (!hasValues && changesSchema(sql))
+            m_pg->forget(true);
+        result = m_pg->run(sql, named, args);
+        if (pg::succeeded(result.get()))
+            return true;
+        PGconn *conn = m_pg->connection();
+        *f = Failure{pg::errorText(conn, result.get()).trimmed(), pg::sqlState(result.get()), false};
+        f->lost = PQstatus(conn) == CONNECTION_BAD || isConnectionLost(f->code, f->text);
+        result.reset();
+        return false;
+    });
+    return result;
 }
 
 bool Database::query(QSqlQuery &q, const QString &sql, const SqlParams &params, QString *error)
@@ -486,11 +585,15 @@ bool Database::runOnce(const QString &sql, const SqlParams *named, const SqlArgs
 
 bool Database::exec(const QString &sql, const SqlParams &params, QString *error)
 {
+    if (m_backend == Backend::PostgreSQL)
+        return pgQuery(sql, &params, nullptr, error) != nullptr;
     return runOnce(sql, &params, nullptr, error, nullptr);
 }
 
 bool Database::exec(const QString &sql, const SqlArgs &args, QString *error)
 {
+    if (m_backend == Backend::PostgreSQL)
+        return pgQuery(sql, nullptr, &args, error) != nullptr;
     return runOnce(sql, nullptr, &args, error, nullptr);
 }
 
@@ -503,16 +606,34 @@ static void firstRow(QSqlQuery &q, QVariantList *row)
     }
 }
 
-bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
+bool Database::readFirstRow(const QString &sql, const SqlParams *named, const SqlArgs *args, QVariantList *row,
+                            QString *error)
 {
     row->clear();
-    return runOnce(sql, nullptr, &args, error, [row](QSqlQuery &q) { firstRow(q, row); });
+    if (m_backend == Backend::PostgreSQL) {
+        const pg::Result r = pgQuery(sql, named, args, error);
+        if (!r)
+            return false;
+        if (PQntuples(r.get()) > 0) {
+            const int n = PQnfields(r.get());
+            row->reserve(n);
+            for (int c = 0; c < n; ++c)
+                *row << pg::value(r.get(), 0, c);
+        }
+        return true;
+    }
+    return runOnce(sql, named, args, error, [row](QSqlQuery &q) { firstRow(q, row); });
+}
+
+bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
+{
+    return readFirstRow(sql, nullptr, &args, row, error);
 }
 
 QVariant Database::scalar(const QString &sql, const SqlParams &params, bool *ok, QString *error)
 {
     QVariantList row;
-    const bool ran = runOnce(sql, &params, nullptr, error, [&row](QSqlQuery &q) { firstRow(q, &row); });
+    const bool ran = readFirstRow(sql, &params, nullptr, &row, error);
     if (ok)
         *ok = ran && !row.isEmpty();
     return row.isEmpty() ? QVariant() : row.first();
@@ -521,7 +642,7 @@ QVariant Database::scalar(const QString &sql, const SqlParams &params, bool *ok,
 QVariant Database::scalar(const QString &sql, const SqlArgs &args, bool *ok, QString *error)
 {
     QVariantList row;
-    const bool ran = runOnce(sql, nullptr, &args, error, [&row](QSqlQuery &q) { firstRow(q, &row); });
+    const bool ran = readFirstRow(sql, nullptr, &args, &row, error);
     if (ok)
         *ok = ran && !row.isEmpty();
     return row.isEmpty() ? QVariant() : row.first();
@@ -547,7 +668,7 @@ bool Database::beginTransaction()
     if (!handle().transaction()) {
         const QSqlError e = handle().lastError();
         // Nothing has run yet: a broken connection is opened again and the transaction begun there.
-        if (!isConnectionLost(e)) {
+        if (!failureOf(e).lost) {
             fail(e, nullptr);
             return false;
         }

@@ -11,6 +11,12 @@
 #include <memory>
 
 class IniFile;
+struct pg_result;
+struct sqlite3_stmt;
+namespace pg {
+class Session;
+struct ResultFree;
+} // namespace pg
 
 // What section DBConn of Config.ini says about the database.
 struct ConnectionSettings
@@ -66,6 +72,10 @@ public:
     // First column of the first row, or an invalid QVariant (and *ok=false) when there is none.
     QVariant scalar(const QString &sql, const SqlParams &params = {}, bool *ok = nullptr, QString *error = nullptr);
     QVariant scalar(const QString &sql, const SqlArgs &args, bool *ok = nullptr, QString *error = nullptr);
+    // PostgreSQL only: runs a statement with the same guards and prepared statements
+    // as exec() and hands over the server's result; null (with the error text) on failure.
+    std::unique_ptr<pg_result, pg::ResultFree> pgQuery(const QString &sql, const SqlParams *named,
+                                                        const SqlArgs *args, QString *error = nullptr);
 
     // Transactions nest: the outermost level is BEGIN … COMMIT, every inner level a
     // SAVEPOINT. An inner level that rolls back undoes its own work and marks the
@@ -107,9 +117,18 @@ public:
     static QString sqlDate(const QDate &d) { return d.toString(u"yyyy-MM-dd"); }
 
 private:
+    // What a statement that did not run left behind.
+    struct Failure
+    {
+        QString text;
+        QString code;
+        bool lost = false; // the server connection broke under it
+    };
+    using Attempt = std::function<bool(Failure *)>;
+
     // A statement with values that exec(), scalar() and fetchRow() keep prepared
-    // for the life of the connection: run again it is only bound and executed
-    // (on PostgreSQL that saves the PREPARE and DEALLOCATE round trips of every call).
+    // for the life of the connection on SQLite: run again it is only bound and
+    // executed. PostgreSQL keeps its own in m_pg.
     struct Reusable
     {
         QSqlQuery query;
@@ -124,9 +143,20 @@ private:
 
     bool prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args,
                         QString *error, Reusable *reuse = nullptr);
+    // Refuses control characters, opens a lost connection again, runs `attempt`
+    // and, when the connection broke under it, reconnects and repeats a read once.
+    bool guarded(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error,
+                 const Attempt &attempt);
     bool run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args, Reusable *reuse);
+    bool readFirstRow(const QString &sql, const SqlParams *named, const SqlArgs *args, QVariantList *row,
+                      QString *error);
     bool fail(const QSqlError &e, QString *error);
-    bool isConnectionLost(const QSqlError &e) const;
+    bool fail(const Failure &f, QString *error);
+    Failure failureOf(const QSqlError &e) const;
+    bool isConnectionLost(const QString &code, const QString &text) const;
+    void attachPg();
+    bool sqliteSchemaChanged();
+    void finishSchemaProbe();
     bool reopen();
     bool reconnect(QString *error, bool tell);
     void configureSession();
@@ -142,6 +172,9 @@ private:
     bool m_wantOpen = false; // opened by open() and not closed by close()
     std::function<void(const QString &)> m_reconnectNotice;
     QHash<QString, std::shared_ptr<Reusable>> m_reusable;
+    std::unique_ptr<pg::Session> m_pg; // libpq on the connection Qt's driver opened
+    sqlite3_stmt *m_schemaProbe = nullptr;
+    int m_schemaSeen = -1;
 };
 
 // Begins in the constructor (a savepoint inside an open transaction), rolls back
