@@ -23,37 +23,16 @@ CREATE INDEX IX_FieldShow_TableName ON T_FieldShow (TableName);
 CREATE UNIQUE INDEX UX_MemCategory_code ON Mem_Category (code);
 CREATE UNIQUE INDEX UX_GoodsCategory_code ON Goods_Category (code);
 CREATE INDEX IX_CardLedger_CardCode ON T_CardLedger (CardCode);
+-- Dates the lists, the statistics and the shift handover filter by, and the journal's
+-- member key (a member's journal and the stored value of a kind of card are read by it).
+CREATE INDEX IX_CardCash_CashDate ON T_CardCash (CashDate);
+CREATE INDEX IX_CardCash_StoreTime ON T_CardCash (StoreTime);
+CREATE INDEX IX_Money_xfdate ON T_Money (xfdate);
+CREATE INDEX IX_Money_StoreTime ON T_Money (StoreTime);
+CREATE INDEX IX_DHRecord_DHDate ON T_DHRecord (DHDate);
+CREATE INDEX IX_CardLedger_UserID ON T_CardLedger (UserID);
 
 -- Views
-
--- One row per bill with its member's columns. Cent is the points the bill earned: the sum
--- of its lines' points for money bills; for count-card uses the header's Percent holds them.
-CREATE VIEW S_Cash AS
-SELECT
-  cc.CashDate AS CashDate,
-  cc.CashMoney AS CashMoney,
-  CASE WHEN c.NewCard = '计次卡' THEN COALESCE(cc.Percent, 0)
-       ELSE COALESCE((SELECT SUM(d.Cent) FROM T_CardCashDetail d WHERE d.BillCode = cc.BillCode), 0)
-  END AS Cent,
-  c.MemName AS MemName,
-  c.CardCode AS CardCode,
-  c.Sex AS Sex,
-  c.CardLevel AS CardLevel,
-  cc.F_User AS UserName,
-  cc.Remark AS Remark,
-  cc.Percent AS Percent,
-  cc.BillCode AS BillCode,
-  c.NewCard AS NewCard,
-  cc.UserID AS UserID,
-  cc.ssMoney AS ssMoney,
-  cc.ykMoney AS ykMoney,
-  cc.Money AS Money,
-  cc.Time AS Time,
-  c.tel AS tel,
-  c.Mobile AS Mobile,
-  c.Category AS Category
-FROM T_CardCash cc
-JOIN T_Card c ON c.UserID = cc.UserID;
 
 -- One row per exchange with its member's columns.
 CREATE VIEW S_DHRecord AS
@@ -93,4 +72,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (6);
+INSERT INTO T_SchemaVersion (Version) VALUES (7);

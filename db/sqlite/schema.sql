@@ -348,3 +348,43 @@ CREATE TABLE T_TempDHRecord (
   DHCent DOUBLE,
   DHDate DATE
 );
+
+-- The bill view is the backend's own (its grouping differs); the other views are in common.sql.
+
+-- One row per bill with its member's columns. Cent is the points the bill earned: the sum
+-- of its lines' points for money bills; for count-card uses the header's Percent holds them.
+-- The lines are joined and grouped per bill rather than summed in a subquery per bill, so
+-- a period's bills are matched to their lines in one pass. The bill's own key and its
+-- member's make each group one bill; the other grouped columns are the ones the program
+-- filters by (date, member, bill number, card number): a condition on a grouped column is
+-- applied to the tables under the view and reaches their indexes. SQLite moves such a
+-- condition only past grouped columns of binary collation, hence the text columns' COLLATE
+-- BINARY here (each group is one bill all the same); PostgreSQL's view groups them plainly.
+CREATE VIEW S_Cash AS
+SELECT
+  cc.CashDate AS CashDate,
+  cc.CashMoney AS CashMoney,
+  CASE WHEN c.NewCard = '计次卡' THEN COALESCE(cc.Percent, 0)
+       ELSE COALESCE(SUM(d.Cent), 0)
+  END AS Cent,
+  c.MemName AS MemName,
+  c.CardCode AS CardCode,
+  c.Sex AS Sex,
+  c.CardLevel AS CardLevel,
+  cc.F_User AS UserName,
+  cc.Remark AS Remark,
+  cc.Percent AS Percent,
+  cc.BillCode AS BillCode,
+  c.NewCard AS NewCard,
+  cc.UserID AS UserID,
+  cc.ssMoney AS ssMoney,
+  cc.ykMoney AS ykMoney,
+  cc.Money AS Money,
+  cc.Time AS Time,
+  c.tel AS tel,
+  c.Mobile AS Mobile,
+  c.Category AS Category
+FROM T_CardCash cc
+JOIN T_Card c ON c.UserID = cc.UserID
+LEFT JOIN T_CardCashDetail d ON d.BillCode = cc.BillCode
+GROUP BY cc.CashID, c.UserID, cc.CashDate, cc.UserID, cc.BillCode COLLATE BINARY, c.CardCode COLLATE BINARY;

@@ -23,7 +23,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 6; }
+int currentVersion() { return 7; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -162,6 +162,9 @@ static bool afterStep(Database &db, int version, QString *error)
                && fillNameKeys(db, error);
     case 6:
         return !db.isSQLite() || addColumnIfMissing(db, u"T_DHRecord"_s, u"StoreTime"_s, u"DATETIME"_s, error);
+    case 7:
+        // The new date indexes are only chosen once the planner knows the tables' sizes.
+        return analyze(db, businessTables(), error);
     default:
         return true;
     }
@@ -244,6 +247,23 @@ QStringList ensureUniqueKeys(Database &db, QString *error)
             return duplicates;
     }
     return duplicates;
+}
+
+bool analyze(Database &db, const QStringList &tables, QString *error)
+{
+    // A sample of rows per index is enough to tell the planner how selective a date or a key is.
+    if (db.isSQLite() && !db.exec(u"PRAGMA analysis_limit = 1000"_s, SqlArgs{}, error))
+        return false;
+    for (const QString &table : tables)
+        if (!db.exec(u"ANALYZE "_s + table, SqlArgs{}, error))
+            return false;
+    return true;
+}
+
+QStringList businessTables()
+{
+    return {u"T_Card"_s,    u"T_CardCash"_s,   u"T_CardCashDetail"_s, u"T_Money"_s,
+            u"T_DHRecord"_s, u"T_CardLedger"_s, u"T_Goods"_s};
 }
 
 QStringList describe(Database &db)

@@ -26,6 +26,15 @@ bool upgrade(Database &db, QString *error);
 // each ("会员卡号 A001 (2 条)"), and nothing is changed or dropped; the next start
 // tries again. Runs at every connection; cheap once the keys exist.
 QStringList ensureUniqueKeys(Database &db, QString *error = nullptr);
+// Refreshes the query planner's statistics of `tables` after many rows came or went at
+// once (import, data initialisation, the upgrade that adds indexes), so the planner
+// sees the new sizes and uses the date indexes: PostgreSQL would wait for its
+// autovacuum, and SQLite has none until ANALYZE is run (SQLite samples a limited number of
+// rows per index, which keeps this quick on a million bills).
+bool analyze(Database &db, const QStringList &tables, QString *error = nullptr);
+// The tables that grow with the shop's business: members, bills and their lines,
+// top-ups, exchanges, the balance journal, goods.
+QStringList businessTables();
 // Lists the tables and views of the open database with their columns in order (names lower-case).
 QStringList describe(Database &db);
 

@@ -143,6 +143,7 @@ void TFrm_Import::Btn_StartClick()
             break;
         }
     }
+    imp.finish();
     m_running = false;
     m_summary = imp.summary();
     QApplication::restoreOverrideCursor();

@@ -1,5 +1,7 @@
 #include "ClearData.h"
 
+#include "data/SchemaInstaller.h"
+
 using namespace Qt::StringLiterals;
 
 namespace cleardata {
@@ -18,7 +20,7 @@ OpResult offeredActions(Database &db, QStringList *actions)
 
 OpResult run(Database &db, const QStringList &ticked)
 {
-    return ops::inTransaction(db, [&]() -> OpResult {
+    const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
         QList<QPair<QString, QString>> stored;
         {
             QSqlQuery q;
@@ -45,6 +47,11 @@ OpResult run(Database &db, const QStringList &ticked)
             return OpResult::fail(Failed);
         return OpResult::done();
     });
+    // Emptied tables keep their old sizes in the planner's statistics until told;
+    // the data is gone either way, so a failure here only costs speed.
+    if (r)
+        schema::analyze(db, schema::businessTables());
+    return r;
 }
 
 } // namespace cleardata

@@ -4,6 +4,7 @@
 #include "OpResult.h"
 #include "core/Format.h"
 #include "core/Money.h"
+#include "data/SchemaInstaller.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -219,6 +220,7 @@ const Summary &RowImporter::importAll()
 {
     for (int r = firstRow(); r < endRow(); ++r)
         importRow(r);
+    finish();
     return m_summary;
 }
 
@@ -237,6 +239,16 @@ bool RowImporter::checkCodeAndName(int row, const QHash<QString, QString> &value
         return fail(row, codeCaption + u"%1与第%2行重复"_s.arg(code).arg(*it + 1));
     m_seenCodes.insert(key, row);
     return true;
+}
+
+void RowImporter::finish()
+{
+    // Many rows at once change the tables' sizes more than the planner knows; the rows
+    // are stored either way, so a failure here only costs speed.
+    if (m_summary.imported > 0)
+        schema::analyze(m_db, m_target == Target::Members
+                                  ? QStringList{u"T_Card"_s, u"T_Money"_s, u"T_CardLedger"_s}
+                                  : QStringList{u"T_Goods"_s});
 }
 
 // A member gets what the member editor gives one: kind 折扣卡 and state 可用 unless

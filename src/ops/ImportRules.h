@@ -69,8 +69,10 @@ public:
     int endRow() const { return m_sheet.rowCount(); }
     // Imports one data row; false when it failed (counted in summary()).
     bool importRow(int row);
-    // All data rows, without a window (tests, command line).
+    // All data rows, without a window (tests, command line), then finish().
     const Summary &importAll();
+    // After the last row: refreshes the planner's statistics of the tables written.
+    void finish();
     const Summary &summary() const { return m_summary; }
     Summary &summary() { return m_summary; }
 

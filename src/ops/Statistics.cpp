@@ -37,20 +37,9 @@ void addContains(const Database &db, QString &where, SqlArgs &args, const QStrin
     args << members::containsPattern(typed);
 }
 
-// A bill or top-up belongs to a shift by the moment it was stored; rows kept
-// before that moment was recorded count from their date (midnight).
-QString storedCondition(const Database &db, const QString &timeColumn, const QString &dateColumn)
-{
-    // SQLite keeps both as text: the date is written out as its midnight so that
-    // it compares with times ("2026-05-31" would sort before "2026-05-31 00:00:00").
-    const QString midnight = db.isSQLite() ? u"datetime("_s + dateColumn + u')' : dateColumn;
-    const QString moment = u"coalesce("_s + timeColumn + u", "_s + midnight + u')';
-    return QString(moment + u" >= ? and "_s + moment + u" < ?"_s);
-}
-
 // Whole seconds, the end's whole second included: the boxes show seconds, and a
 // row stored within the second shown as the end still belongs to the shift.
-SqlArgs shiftArgs(const Shift &s)
+QPair<QDateTime, QDateTime> shiftBounds(const Shift &s)
 {
     auto toSecond = [](const QDateTime &t) {
         QDateTime r = t;
@@ -58,6 +47,27 @@ SqlArgs shiftArgs(const Shift &s)
         return r;
     };
     return {toSecond(s.start), toSecond(s.end).addSecs(1)};
+}
+
+// The first day whose midnight is at or after `t`.
+QDate firstMidnightFrom(const QDateTime &t) { return t.time() == QTime(0, 0) ? t.date() : t.date().addDays(1); }
+
+// A bill or top-up belongs to a shift by the moment it was stored; rows kept
+// before that moment was recorded count from their date (midnight). Written as
+// two plain ranges, one on each column, so that both columns' indexes serve it:
+// a row without a stored time is in the shift when its date's midnight is, that
+// is when its date lies from the first midnight at or after the start to the
+// first midnight at or after the end (exclusive).
+QString storedCondition(const QString &timeColumn, const QString &dateColumn)
+{
+    return QString(u"("_s + timeColumn + u" >= ? and "_s + timeColumn + u" < ?) or ("_s + timeColumn
+                   + u" is null and "_s + dateColumn + u" >= ? and "_s + dateColumn + u" < ?)"_s);
+}
+
+SqlArgs shiftArgs(const Shift &s)
+{
+    const auto [start, end] = shiftBounds(s);
+    return {start, end, firstMidnightFrom(start), firstMidnightFrom(end)};
 }
 
 bool readAmounts(Database &db, const Statement &st, QList<Amount> *out, QString *error)
@@ -154,18 +164,48 @@ bool chartFigures(Database &db, const Period &p, const QString &cardFilter, Char
                        &out->topUpsPerDay, error);
 }
 
-Statement shiftBills(const Database &db, const Shift &s)
+bool shiftBills(Database &db, const Shift &s, Statement *out, QString *error, int listLimit)
 {
-    // The bill view carries no storing time: its rows are matched to their headers
-    // by the bill number (unique).
-    return {u"select s.* from S_Cash s join T_CardCash cc on cc.BillCode = s.BillCode where "_s
-                + storedCondition(db, u"cc.StoreTime"_s, u"cc.CashDate"_s) + u" order by s.CardCode, s.BillCode"_s,
-            shiftArgs(s)};
+    // The bill view carries no storing time, and a condition on another table does
+    // not reach inside it (it is grouped per bill): the shift's bill numbers are
+    // read first and the view is asked for those, which its bill-number index
+    // finds. A shift with more bills than a statement should list takes them by a
+    // subquery instead, which is slower on a large database but the same rows.
+    const QString shiftCodes =
+        u"select BillCode from T_CardCash where "_s + storedCondition(u"StoreTime"_s, u"CashDate"_s);
+    const SqlArgs period = shiftArgs(s);
+    const QString order = u" order by s.CardCode, s.BillCode"_s;
+    QSqlQuery q;
+    if (!db.query(q, shiftCodes + u" order by BillCode"_s, period, error))
+        return false;
+    SqlArgs codes;
+    bool tooMany = false;
+    while (q.next()) {
+        if (codes.size() >= listLimit) {
+            tooMany = true;
+            break;
+        }
+        codes << q.value(0);
+    }
+    q.finish();
+    if (tooMany) {
+        *out = {u"select s.* from S_Cash s where s.BillCode in ("_s + shiftCodes + u')' + order, period};
+        return true;
+    }
+    if (codes.isEmpty()) {
+        *out = {u"select s.* from S_Cash s where 1 = 0"_s + order, {}};
+        return true;
+    }
+    QString marks = u"?"_s;
+    for (qsizetype i = 1; i < codes.size(); ++i)
+        marks += u", ?"_s;
+    *out = {u"select s.* from S_Cash s where s.BillCode in ("_s + marks + u')' + order, codes};
+    return true;
 }
 
-Statement shiftTopUps(const Database &db, const Shift &s)
+Statement shiftTopUps(const Database &, const Shift &s)
 {
-    return {u"select * from T_Money where "_s + storedCondition(db, u"StoreTime"_s, u"xfdate"_s)
+    return {u"select * from T_Money where "_s + storedCondition(u"StoreTime"_s, u"xfdate"_s)
                 + u" order by CardCode, ID"_s,
             shiftArgs(s)};
 }
@@ -181,7 +221,7 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
     QVariantList row;
     if (!db.fetchRow(u"select "_s + kindSum(0) + u", "_s + kindSum(1) + u", "_s + kindSum(2)
                          + u" from T_CardCash cc join T_Card c on c.UserID = cc.UserID where "_s
-                         + storedCondition(db, u"cc.StoreTime"_s, u"cc.CashDate"_s),
+                         + u'(' + storedCondition(u"cc.StoreTime"_s, u"cc.CashDate"_s) + u')',
                      SqlArgs{members::KindDiscount, members::KindStored, members::KindUpgrade} + period, &row,
                      error))
         return false;
@@ -191,7 +231,7 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
         out->upgradeCards = Money::fromVariant(row[2]);
     }
     if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u" from T_Money where "_s
-                         + storedCondition(db, u"StoreTime"_s, u"xfdate"_s),
+                         + storedCondition(u"StoreTime"_s, u"xfdate"_s),
                      period, &row, error))
         return false;
     if (!row.isEmpty())
@@ -200,7 +240,7 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
     if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(l.Change), 0)"_s)
                          + u" from T_CardLedger l join T_Card c on c.UserID = l.UserID "
                            u"where c.NewCard in (?, ?) and l.LogTime < ?"_s,
-                     SqlArgs{members::KindStored, members::KindUpgrade, period[1]}, &row, error))
+                     SqlArgs{members::KindStored, members::KindUpgrade, shiftBounds(s).second}, &row, error))
         return false;
     if (!row.isEmpty())
         out->outstanding = Money::fromVariant(row[0]);

@@ -66,7 +66,9 @@ struct Shift
     QDateTime start;
     QDateTime end;
 };
-Statement shiftBills(const Database &db, const Shift &s);
+// The shift's bills (reads their numbers first; a shift of more than `listLimit`
+// bills is asked for by a subquery, the same rows found more slowly).
+bool shiftBills(Database &db, const Shift &s, Statement *out, QString *error, int listLimit = 2000);
 Statement shiftTopUps(const Database &db, const Shift &s);
 
 struct ShiftTotals

@@ -191,13 +191,17 @@ void TFrm_Statistic::Btn_CXClick()
 {
     Database &db = Frm_Data()->ADOConnection1;
     const stats::Shift shift{DT1->dateTime(), DT2->dateTime()};
-    const stats::Statement bills = stats::shiftBills(db, shift);
+    stats::Statement bills;
+    QString error;
+    if (!stats::shiftBills(db, shift, &bills, &error)) {
+        Prompt::databaseError(this, error);
+        return;
+    }
     const stats::Statement topUps = stats::shiftTopUps(db, shift);
     if (!ShowQueryInGrid(DBGridEh1, &m_bills, db, bills.sql, bills.args, BillsConfig, this)
         || !ShowQueryInGrid(DBGridEh2, &m_topUps, db, topUps.sql, topUps.args, TopUpsConfig, this))
         return;
     stats::ShiftTotals t;
-    QString error;
     if (!stats::shiftTotals(db, shift, &t, &error)) {
         Prompt::databaseError(this, error);
         return;

@@ -58,6 +58,14 @@ class TstStatistics : public QObject
             out << (name == u"CashMoney"_s ? ds.money(r, name).toPlainString() : ds.value(r, name).toString());
         return out;
     }
+    stats::Statement shiftBills(const stats::Shift &shift, int listLimit = 2000)
+    {
+        stats::Statement st;
+        QString e;
+        if (!stats::shiftBills(f.db(), shift, &st, &e, listLimit))
+            qWarning("%s", qPrintable(e));
+        return st;
+    }
     static stats::Statement statement(int index, const Database &db, const stats::Period &p, const QString &filter)
     {
         switch (index) {
@@ -248,7 +256,7 @@ private slots:
         QCOMPARE(t.renewals.toString(2), u"500.00"_s);
         QCOMPARE(t.cash().toString(2), u"650.00"_s);
         QCOMPARE(t.upgradeCards.toString(2), u"40.50"_s);
-        QCOMPARE(column(f.db(), stats::shiftBills(f.db(), shift), u"CardCode"_s).size(), 5);
+        QCOMPARE(column(f.db(), shiftBills(shift), u"CardCode"_s).size(), 5);
         QCOMPARE(column(f.db(), stats::shiftTopUps(f.db(), shift), u"CardCode"_s).size(), 2);
 
         // An empty shift: every total 0.00.
@@ -262,12 +270,21 @@ private slots:
         QTest::addColumn<QTime>("start");
         QTest::addColumn<QStringList>("bills");
         QTest::addColumn<QStringList>("topUps");
+        QTest::addColumn<int>("listLimit");
         // The 08:00 rows belong to the shift before; the row without a stored time
         // counts from midnight, so only a shift reaching back to midnight sees it.
-        QTest::newRow("09:00") << QTime(9, 0) << QStringList{u"B10"_s} << QStringList{u"B10"_s};
-        QTest::newRow("07:00") << QTime(7, 0) << QStringList{u"B08"_s, u"B10"_s} << QStringList{u"B08"_s, u"B10"_s};
-        QTest::newRow("midnight") << QTime(0, 0) << QStringList{u"B08"_s, u"B10"_s, u"OLD"_s}
-                                  << QStringList{u"B08"_s, u"B10"_s, u"OLD"_s};
+        // The bills are found by their numbers, or by a subquery past the list limit.
+        for (const int limit : {2000, 1}) {
+            const auto row = [limit](const char *start) -> QTestData & {
+                return QTest::newRow(
+                    qPrintable(QString::fromLatin1(start) + (limit > 1 ? u" by numbers"_s : u" by subquery"_s)));
+            };
+            row("09:00") << QTime(9, 0) << QStringList{u"B10"_s} << QStringList{u"B10"_s} << limit;
+            row("07:00") << QTime(7, 0) << QStringList{u"B08"_s, u"B10"_s}
+                         << QStringList{u"B08"_s, u"B10"_s} << limit;
+            row("midnight") << QTime(0, 0) << QStringList{u"B08"_s, u"B10"_s, u"OLD"_s}
+                            << QStringList{u"B08"_s, u"B10"_s, u"OLD"_s} << limit;
+        }
     }
     // A shift that begins after midnight sees its own rows by the moment they were stored.
     void shiftByStoredTime()
@@ -275,6 +292,7 @@ private slots:
         QFETCH(QTime, start);
         QFETCH(QStringList, bills);
         QFETCH(QStringList, topUps);
+        QFETCH(int, listLimit);
         const QDate today = QDate::currentDate();
         for (const QString &c : {u"B08"_s, u"B10"_s, u"OLD"_s, u"B12"_s})
             card(c);
@@ -288,7 +306,7 @@ private slots:
         topUp(u"B12"_s, today, u"8"_s, QDateTime(today, QTime(10, 0, 1)));
         // The end shown as 10:00:00 takes the whole of that second.
         const stats::Shift shift{QDateTime(today, start), QDateTime(today, QTime(10, 0, 0, 300))};
-        QCOMPARE(column(f.db(), stats::shiftBills(f.db(), shift), u"CardCode"_s), bills);
+        QCOMPARE(column(f.db(), shiftBills(shift, listLimit), u"CardCode"_s), bills);
         QCOMPARE(column(f.db(), stats::shiftTopUps(f.db(), shift), u"CardCode"_s), topUps);
         stats::ShiftTotals t;
         QString e;
