@@ -1,10 +1,13 @@
-// Statistics over a year of bills: the member summary of one quarter and the bill
-// list of one month, opened the program's way (the stats:: statement into a
-// DataSet) against the same statement read raw with QSqlQuery in the same run,
-// with the peak memory of each. SQLite, and PostgreSQL when ORVALIS_TEST_PG names
-// a server ("host=… port=… user=… dbname=…"). Each is measured before and after
-// an index on the bill date, to show what the period filter needs.
-//   bench_statistics [bills=1000000] [members=100000]
+// Statistics over a year of bills (1 000 000 bills of 100 000 members by default): the
+// member summary of one quarter and the bill list of one month, opened the program's
+// way (the stats:: statement into a DataSet) against hand-written statements read
+// through sqlite3 or libpq directly, in the same process, the two sides alternating
+// round by round. For the summary the raw side is the fastest of several hand-written
+// forms in each round, so the ratio is against the best statement found, not against
+// the program's own. Prints the median and the minimum ratio, the peak memory (VmHWM)
+// of each side, and the plans of the statistics and shift statements, so one can see
+// which indexes they use. SQLite, and PostgreSQL when ORVALIS_TEST_PG names a server.
+//   bench_statistics [bills=1000000] [members=100000] [rounds=5]
 #include "data/DataSet.h"
 #include "data/Database.h"
 #include "data/SchemaInstaller.h"
@@ -13,28 +16,37 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Peak resident memory since the last reset, in MB (Linux).
-double peakMb()
+// ---------------------------------------------------------------- memory and time
+
+double statusMb(const char *key)
 {
     QFile f(u"/proc/self/status"_s);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
+// Lets the next VmHWM read report the peak of what follows only.
 void resetPeak()
 {
     QFile f(u"/proc/self/clear_refs"_s);
@@ -42,10 +54,178 @@ void resetPeak()
         f.write("5");
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Sample
+{
+    double ms = 0;
+    double cpuMs = 0;
+    double peakMb = 0; // rise of the peak above the resident size at the start
+    qint64 rows = -1;  // -1: failed
+};
+
+Sample measure(const std::function<qint64()> &work)
+{
+    resetPeak();
+    Sample s;
+    const double rss = statusMb("VmRSS:");
+    const double cpu = threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    s.rows = work();
+    s.ms = double(clock.nsecsElapsed()) / 1e6;
+    s.cpuMs = threadCpuMs() - cpu;
+    s.peakMb = std::max(0.0, statusMb("VmHWM:") - rss);
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ---------------------------------------------------------------- raw reads
+
+// Every cell of a statement's result read as text, straight from the backend's library.
+class RawReader
+{
+public:
+    virtual ~RawReader() = default;
+    // Rows read, or -1; `lines` (when given) gets the text of column `column` of every row.
+    virtual qint64 read(const QString &sql, const SqlArgs &args, QStringList *lines = nullptr, int column = 0) = 0;
+};
+
+class SqliteReader : public RawReader
+{
+public:
+    explicit SqliteReader(Database &db) : m_db(db)
+    {
+        const QVariant h = db.handle().driver()->handle();
+        m_handle = *static_cast<sqlite3 *const *>(h.data());
+    }
+    qint64 read(const QString &sql, const SqlArgs &args, QStringList *lines, int column) override
+    {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(m_handle));
+            return -1;
+        }
+        for (int i = 0; i < args.size(); ++i) {
+            const QVariant v = m_db.toSql(args[i]);
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            else {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+        }
+        qint64 rows = 0;
+        static volatile qint64 touched = 0;
+        const int columns = sqlite3_column_count(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(st, c);
+                touched = touched + sqlite3_column_bytes(st, c);
+            }
+            if (lines)
+                *lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)));
+            ++rows;
+        }
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(m_handle));
+            rows = -1;
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+private:
+    Database &m_db;
+    sqlite3 *m_handle = nullptr;
+};
+
+class PgReader : public RawReader
+{
+public:
+    explicit PgReader(const ConnectionSettings &s)
+    {
+        QByteArray info = "dbname=" + s.database.toUtf8();
+        if (!s.server.isEmpty())
+            info += " host=" + s.server.toUtf8();
+        if (s.port > 0)
+            info += " port=" + QByteArray::number(s.port);
+        if (!s.user.isEmpty())
+            info += " user=" + s.user.toUtf8();
+        if (!s.password.isEmpty())
+            info += " password=" + s.password.toUtf8();
+        m_conn = PQconnectdb(info.constData());
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(m_conn));
+    }
+    ~PgReader() override { PQfinish(m_conn); }
+    qint64 read(const QString &sql, const SqlArgs &args, QStringList *lines, int column) override
+    {
+        // "?" placeholders become $1, $2, … (the statements here quote no "?").
+        QByteArray text;
+        int n = 0;
+        for (const QChar ch : sql) {
+            if (ch == u'?')
+                text += '$' + QByteArray::number(++n);
+            else
+                text += QString(ch).toUtf8();
+        }
+        std::vector<QByteArray> values;
+        std::vector<const char *> pointers;
+        for (const QVariant &v : args)
+            values.push_back(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate).toUtf8()
+                             : v.typeId() == QMetaType::QDateTime
+                                 ? v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8()
+                                 : v.toString().toUtf8());
+        for (const QByteArray &b : values)
+            pointers.push_back(b.constData());
+        PGresult *r = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
+                                   nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "libpq: %s\n", PQresultErrorMessage(r));
+            PQclear(r);
+            return -1;
+        }
+        static volatile qint64 touched = 0;
+        const int rows = PQntuples(r), columns = PQnfields(r);
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < columns; ++c)
+                touched = touched + PQgetlength(r, i, c) + (PQgetvalue(r, i, c)[0] != 0);
+        if (lines)
+            for (int i = 0; i < rows; ++i)
+                *lines << QString::fromUtf8(PQgetvalue(r, i, column));
+        PQclear(r);
+        return rows;
+    }
+
+private:
+    PGconn *m_conn = nullptr;
+};
+
+// ---------------------------------------------------------------- the year of bills
+
 bool fill(Database &db, int bills, int members)
 {
     QString e;
     const bool lite = db.isSQLite();
+    const QString m = QString::number(members);
     // n = 1 … count, set-based on either backend.
     auto numbers = [lite](int count) {
         return lite ? u"with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "_s.arg(count)
@@ -57,116 +237,224 @@ bool fill(Database &db, int bills, int members)
     const QString kinds = u"case i % 4 when 0 then '折扣卡' when 1 then '储值卡' when 2 then '升级卡' else '计次卡' end"_s;
     const QString day = lite ? u"date('2026-01-01', '+' || (i % 365) || ' days')"_s
                              : u"date '2026-01-01' + (i % 365)"_s;
-    const bool ok =
-        db.beginTransaction()
-        && db.exec(numbers(members) + u"insert into T_Card (CardCode, MemName, NewCard, state, Money) select "
-                                      u"'M' || i, '会员' || i, "_s + kinds + u", '可用', 0 "_s + from(members),
-                   SqlParams{}, &e)
-        && db.exec(numbers(bills) + u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, BillCode, F_User) "
-                                    u"select 1 + ((i % "_s + QString::number(members) + u") * 7919) % "_s
-                       + QString::number(members) + u", 'M' || (1 + ((i % "_s + QString::number(members)
-                       + u") * 7919) % "_s + QString::number(members) + u"), "_s + day
-                       + u", ((i % 9973) + 1) / 100.0, 'XF-' || i, 'bench' "_s + from(bills),
-                   SqlParams{}, &e)
-        && db.exec(numbers(bills) + u"insert into T_CardCashDetail (BillCode, GoodsCode, Number, CashMoney, Cent) "
-                                    u"select 'XF-' || i, 'G1', 1, ((i % 9973) + 1) / 100.0, (i % 50) "_s + from(bills),
-                   SqlParams{}, &e)
-        && db.commit();
-    if (!ok)
-        std::fprintf(stderr, "filling failed: %s\n", qPrintable(e));
-    if (!lite)
-        db.exec(u"analyze"_s);
-    return ok;
+    // Stored between 08:00 and 18:00 of the bill's day; every tenth kept no time.
+    const QString stored = lite ? u"case when i % 10 = 0 then null else datetime("_s + day
+                                      + u", '+' || (480 + i % 600) || ' minutes') end"_s
+                                : u"case when i % 10 = 0 then null else ("_s + day
+                                      + u") + (480 + i % 600) * interval '1 minute' end"_s;
+    const QString member = u"(1 + ((i % "_s + m + u") * 7919) % "_s + m + u')';
+    const QString amount = u"((i % 9973) + 1) / 100.0"_s;
+    // Every tenth bill has no lines, every third has two; count-card uses keep their points on the header.
+    const QStringList steps = {
+        numbers(members) + u"insert into T_Card (CardCode, MemName, NewCard, state, Money, tel) select "
+                           u"'M' || i, '会员' || i, "_s + kinds + u", '可用', 0, '138' || i "_s + from(members),
+        numbers(bills) + u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, BillCode, F_User, Percent, "
+                         u"StoreTime) select "_s + member + u", 'M' || "_s + member + u", "_s + day + u", "_s
+            + amount + u", 'XF-' || i, 'bench', i % 7, "_s + stored + u' ' + from(bills),
+        numbers(bills) + u"insert into T_CardCashDetail (BillCode, GoodsCode, Number, CashMoney, Cent) "
+                         u"select 'XF-' || i, 'G1', 1, "_s + amount + u", (i % 50) "_s + from(bills)
+            + u" where i % 10 <> 0"_s,
+        numbers(bills) + u"insert into T_CardCashDetail (BillCode, GoodsCode, Number, CashMoney, Cent) "
+                         u"select 'XF-' || i, 'G2', 1, 0, 0.5 "_s + from(bills) + u" where i % 10 <> 0 and i % 3 = 0"_s,
+        numbers(members) + u"insert into T_Money (CardCode, xfdate, xfmoney, StoreTime, UserName) select 'M' || i, "_s
+            + day + u", 100, "_s + stored + u", 'bench' "_s + from(members),
+        numbers(members / 2) + u"insert into T_DHRecord (UserID, CardCode, GoodsCode, DHDate, DHNum, DHCent) select "_s
+            + member + u", 'M' || "_s + member + u", 'L1', "_s + day + u", 1, 10 "_s + from(members / 2),
+        numbers(members) + u"insert into T_CardLedger (CardCode, UserID, Kind, Change, Balance, LogTime) select "
+                           u"'M' || i, i, '开户', 0, 0, "_s + stored + u' ' + from(members),
+    };
+    // Random inserts into the large indexes go to disk page by page with SQLite's small
+    // default cache; the fixture takes a large one and gives it back before measuring.
+    if (lite)
+        db.exec(u"PRAGMA cache_size = -524288"_s);
+    if (!db.beginTransaction()) {
+        std::fprintf(stderr, "filling failed: %s\n", qPrintable(db.lastError()));
+        return false;
+    }
+    for (const QString &s : steps)
+        if (!db.exec(s, SqlParams{}, &e)) {
+            std::fprintf(stderr, "filling failed: %s\n%s\n", qPrintable(e), qPrintable(s.left(300)));
+            db.rollback();
+            return false;
+        }
+    if (!db.commit()) {
+        std::fprintf(stderr, "filling failed: %s\n", qPrintable(db.lastError()));
+        return false;
+    }
+    if (lite)
+        db.exec(u"PRAGMA cache_size = -2000"_s);
+    if (!schema::analyze(db, schema::businessTables(), &e)) {
+        std::fprintf(stderr, "analyze failed: %s\n", qPrintable(e));
+        return false;
+    }
+    return true;
 }
 
-struct Timing
+// ---------------------------------------------------------------- the summary by hand
+
+// The member summary's figures written by hand in several shapes; the fastest of
+// them in a round is the raw side of that round.
+struct Candidate
 {
-    double ms = 1e18;
-    double peak = 0;
-    int rows = 0;
+    const char *name;
+    stats::Statement st;
 };
 
-Timing viaDataSet(Database &db, const stats::Statement &st)
+QList<Candidate> summaryByHand(const Database &db, const stats::Period &p)
 {
-    Timing t;
-    for (int round = 0; round < 3; ++round) {
-        resetPeak();
-        const double before = peakMb();
-        QElapsedTimer clock;
-        clock.start();
-        DataSet ds(&db);
-        if (!ds.open(st.sql, st.args)) {
-            std::fprintf(stderr, "%s\n", qPrintable(ds.lastError()));
-            return t;
+    const SqlArgs period{p.from, p.to.addDays(1)};
+    const QString members = u"select t.CardCode, t.CashMoney, t.Cent, 0 as F_Flag, c.MemName, c.Sex, c.tel, "
+                            u"c.Mobile, c.CardLevel, c.NewCard, c.Category, c.Money from ("_s;
+    const QString tail = u") t left join T_Card c on c.CardCode = t.CardCode order by t.CashMoney, t.CardCode"_s;
+    const QString money = db.roundMoney(u"sum(b.CashMoney)"_s);
+    const QString inPeriod = u"b.CashDate >= ? and b.CashDate <= ?"_s;
+    const QString countPoints = u"case when k.NewCard = '计次卡' then coalesce(b.Percent, 0) else "_s;
+    return {
+        // The points of each bill by a subquery on its lines.
+        {"per-bill subquery",
+         {members + u"select k.CardCode as CardCode, "_s + money + u" as CashMoney, sum("_s + countPoints
+              + u"coalesce((select sum(d.Cent) from T_CardCashDetail d where d.BillCode = b.BillCode), 0) end) as Cent "
+                u"from T_CardCash b join T_Card k on k.UserID = b.UserID where "_s
+              + inPeriod + u" group by k.CardCode"_s + tail,
+          period}},
+        // Bills joined to their lines, grouped per bill, then per card.
+        {"grouped per bill",
+         {members + u"select x.CardCode as CardCode, "_s + db.roundMoney(u"sum(x.CashMoney)"_s)
+              + u" as CashMoney, sum(x.Cent) as Cent from (select k.CardCode as CardCode, b.CashMoney as CashMoney, "_s
+              + countPoints
+              + u"coalesce(sum(d.Cent), 0) end as Cent from T_CardCash b join T_Card k on k.UserID = b.UserID "
+                u"left join T_CardCashDetail d on d.BillCode = b.BillCode where "_s
+              + inPeriod + u" group by b.CashID, k.UserID) x group by x.CardCode"_s + tail,
+          period}},
+        // The period's lines summed per bill first, then joined to the bills.
+        {"lines of the period",
+         {members + u"select k.CardCode as CardCode, "_s + money + u" as CashMoney, sum("_s + countPoints
+              + u"coalesce(l.Cent, 0) end) as Cent from T_CardCash b join T_Card k on k.UserID = b.UserID "
+                u"left join (select d.BillCode as BillCode, sum(d.Cent) as Cent from T_CardCashDetail d "
+                u"join T_CardCash p on p.BillCode = d.BillCode where p.CashDate >= ? and p.CashDate <= ? "
+                u"group by d.BillCode) l on l.BillCode = b.BillCode where "_s
+              + inPeriod + u" group by k.CardCode"_s + tail,
+          period + period}},
+        // Money from the bills and points from the lines, added per card.
+        {"money and points apart",
+         {members + u"select x.CardCode as CardCode, "_s + db.roundMoney(u"sum(x.m)"_s)
+              + u" as CashMoney, sum(x.p) as Cent from (select k.CardCode as CardCode, b.CashMoney as m, "_s
+              + countPoints
+              + u"0 end as p from T_CardCash b join T_Card k on k.UserID = b.UserID where "_s + inPeriod
+              + u" union all select k.CardCode, null, d.Cent from T_CardCash b join T_Card k on k.UserID = b.UserID "
+                u"join T_CardCashDetail d on d.BillCode = b.BillCode where "_s
+              + inPeriod + u" and (k.NewCard is null or k.NewCard <> '计次卡')) x group by x.CardCode"_s + tail,
+          period + period}},
+    };
+}
+
+// ---------------------------------------------------------------- comparisons
+
+struct Result
+{
+    std::vector<double> ratios, programMs, rawMs, programCpu, rawCpu;
+    double programPeak = 0, rawPeak = 0;
+    qint64 rows = -1;
+    std::vector<std::vector<double>> candidateMs;
+};
+
+// Program and raw alternate: the program first in even rounds, last in odd ones.
+Result compare(Database &db, RawReader &raw, const stats::Statement &program, const QList<Candidate> &byHand,
+               int rounds)
+{
+    Result r;
+    r.candidateMs.resize(size_t(byHand.size()));
+    auto runProgram = [&]() {
+        const Sample s = measure([&]() -> qint64 {
+            DataSet ds(&db);
+            if (!ds.open(program.sql, program.args)) {
+                std::fprintf(stderr, "program: %s\n", qPrintable(ds.lastError()));
+                return -1;
+            }
+            return ds.rowCount();
+        });
+        r.programMs.push_back(s.ms);
+        r.programCpu.push_back(s.cpuMs);
+        r.programPeak = std::max(r.programPeak, s.peakMb);
+        r.rows = s.rows;
+        return s;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        Sample p;
+        if (round % 2 == 0)
+            p = runProgram();
+        Sample best;
+        best.ms = 1e300;
+        for (qsizetype i = 0; i < byHand.size(); ++i) {
+            const Sample s = measure([&] { return raw.read(byHand[i].st.sql, byHand[i].st.args); });
+            if (s.rows != r.rows && r.rows >= 0 && s.rows >= 0)
+                std::fprintf(stderr, "  %s: %lld rows, the program %lld\n", byHand[i].name, s.rows, r.rows);
+            r.candidateMs[size_t(i)].push_back(s.ms);
+            r.rawPeak = std::max(r.rawPeak, s.peakMb);
+            if (s.rows >= 0 && s.ms < best.ms)
+                best = s;
         }
-        t.ms = std::min(t.ms, double(clock.nsecsElapsed()) / 1e6);
-        t.peak = std::max(t.peak, peakMb() - before);
-        t.rows = ds.rowCount();
+        if (round % 2 == 1)
+            p = runProgram();
+        r.rawMs.push_back(best.ms);
+        r.rawCpu.push_back(best.cpuMs);
+        r.ratios.push_back(p.ms / best.ms);
     }
-    return t;
+    return r;
 }
 
-Timing raw(Database &db, const stats::Statement &st)
+void print(const char *what, const Result &r, const QList<Candidate> &byHand)
 {
-    Timing t;
-    for (int round = 0; round < 3; ++round) {
-        resetPeak();
-        const double before = peakMb();
-        QElapsedTimer clock;
-        clock.start();
-        QSqlQuery q(db.handle());
-        q.setForwardOnly(true);
-        // Exact money, as the program reads it.
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q.prepare(st.sql);
-        for (int i = 0; i < st.args.size(); ++i)
-            q.bindValue(i, db.toSql(st.args[i]));
-        if (!q.exec()) {
-            std::fprintf(stderr, "raw failed\n");
-            return t;
-        }
-        int rows = 0;
-        const int columns = q.record().count();
-        static volatile qint64 touched = 0; // every cell read, as a window would
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                touched = touched + (q.value(c).isNull() ? 0 : 1);
-            ++rows;
-        }
-        t.ms = std::min(t.ms, double(clock.nsecsElapsed()) / 1e6);
-        t.peak = std::max(t.peak, peakMb() - before);
-        t.rows = rows;
-    }
-    return t;
+    std::printf("  %-22s %7lld rows  program %8.1f ms (cpu %7.1f, +%5.1f MB)  raw %8.1f ms (cpu %7.1f, +%5.1f MB)  "
+                "ratio median %.2fx min %.2fx\n",
+                what, r.rows, median(r.programMs), median(r.programCpu), r.programPeak, median(r.rawMs),
+                median(r.rawCpu), r.rawPeak, median(r.ratios), *std::min_element(r.ratios.begin(), r.ratios.end()));
+    if (byHand.size() > 1)
+        for (qsizetype i = 0; i < byHand.size(); ++i)
+            std::printf("      raw %-24s median %8.1f ms\n", byHand[i].name, median(r.candidateMs[size_t(i)]));
 }
 
-void compare(const char *what, Database &db, const stats::Statement &st)
+// The plan of a statement, one line per step, to see which indexes it uses.
+void explain(Database &db, RawReader &raw, const char *what, const stats::Statement &st)
 {
-    const Timing r = raw(db, st);
-    const Timing p = viaDataSet(db, st);
-    std::printf("  %-28s %7d rows  raw %8.1f ms (+%5.1f MB)  program %8.1f ms (+%5.1f MB)  %.2fx\n", what, p.rows,
-                r.ms, r.peak, p.ms, p.peak, p.ms / r.ms);
+    QStringList lines;
+    const QString prefix = db.isSQLite() ? u"explain query plan "_s : u"explain (costs off) "_s;
+    if (raw.read(prefix + st.sql, st.args, &lines, db.isSQLite() ? 3 : 0) < 0)
+        return;
+    std::printf("  plan of %s:\n", what);
+    for (const QString &l : std::as_const(lines))
+        std::printf("    %s\n", qPrintable(l));
 }
 
-void measure(const char *label, Database &db, int bills, int members)
+void run(const char *label, Database &db, RawReader &raw, int bills, int members, int rounds)
 {
     QElapsedTimer clock;
     clock.start();
     if (!fill(db, bills, members))
         return;
-    std::printf("%s: %d bills of %d members over 2026, filled in %.1f s\n", label, bills, members,
+    std::printf("%s: %d bills of %d members over 2026, filled and analysed in %.1f s\n", label, bills, members,
                 double(clock.elapsed()) / 1000.0);
-    const stats::Statement summary = stats::memberSummary(db, {QDate(2026, 4, 1), QDate(2026, 6, 30)}, {});
-    const stats::Statement list = stats::billDetails(db, {QDate(2026, 5, 1), QDate(2026, 5, 31)}, {});
-    std::printf(" without an index on the bill date:\n");
-    compare("summary, one quarter", db, summary);
-    compare("bill list, one month", db, list);
-    db.exec(u"create index IX_Bench_CashDate on T_CardCash (CashDate)"_s);
-    if (!db.isSQLite())
-        db.exec(u"analyze T_CardCash"_s);
-    std::printf(" with an index on T_CardCash (CashDate):\n");
-    compare("summary, one quarter", db, summary);
-    compare("bill list, one month", db, list);
+    const stats::Period quarter{QDate(2026, 4, 1), QDate(2026, 6, 30)};
+    const stats::Period month{QDate(2026, 5, 1), QDate(2026, 5, 31)};
+    const stats::Statement summary = stats::memberSummary(db, quarter, {});
+    const stats::Statement list = stats::billDetails(db, month, {});
+
+    print("summary, one quarter", compare(db, raw, summary, summaryByHand(db, quarter), rounds),
+          summaryByHand(db, quarter));
+    print("bill list, one month", compare(db, raw, list, {{"the same statement", list}}, rounds), {});
+
+    const stats::Shift shift{QDateTime(QDate(2026, 5, 10), QTime(8, 0)), QDateTime(QDate(2026, 5, 10), QTime(20, 0))};
+    stats::Statement shiftBills;
+    QString e;
+    if (!stats::shiftBills(db, shift, &shiftBills, &e))
+        std::fprintf(stderr, "shift bills: %s\n", qPrintable(e));
+    explain(db, raw, "the summary", summary);
+    explain(db, raw, "the bill list", list);
+    explain(db, raw, "the exchanges", stats::exchangeDetails(db, month, {}));
+    explain(db, raw, "the top-ups", stats::renewals(db, month, {}));
+    explain(db, raw, "the shift's bills", shiftBills);
+    explain(db, raw, "the shift's top-ups", stats::shiftTopUps(db, shift));
+    std::printf("  peak resident size of the whole run so far: %.0f MB\n", statusMb("VmHWM:"));
 }
 
 } // namespace
@@ -176,6 +464,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int bills = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int members = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     {
         QTemporaryDir dir;
         Database db;
@@ -187,7 +476,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "SQLite setup failed: %s\n", qPrintable(e));
             return 1;
         }
-        measure("SQLite", db, bills, members);
+        SqliteReader raw(db);
+        run("SQLite", db, raw, bills, members, rounds);
     }
     const QString pg = qEnvironmentVariable("ORVALIS_TEST_PG");
     if (pg.isEmpty()) {
@@ -209,10 +499,17 @@ int main(int argc, char **argv)
         s.database = name;
         Database db;
         QString e;
-        if (!db.open(s, &e) || !schema::install(db, &e))
+        if (!db.open(s, &e) || !schema::install(db, &e)) {
             std::fprintf(stderr, "PostgreSQL setup failed: %s\n", qPrintable(e));
-        else
-            measure("PostgreSQL", db, bills, members);
+        } else {
+            PgReader raw(s);
+            QSqlQuery q;
+            db.query(q, u"select current_setting('fsync'), current_setting('jit')"_s);
+            if (q.next())
+                std::printf("PostgreSQL server: fsync=%s jit=%s\n", qPrintable(q.value(0).toString()),
+                            qPrintable(q.value(1).toString()));
+            run("PostgreSQL", db, raw, bills, members, rounds);
+        }
     }
     Database adm;
     if (adm.open(admin))
