@@ -12,6 +12,7 @@
 #include "data/Database.h"
 #include "data/SchemaInstaller.h"
 #include "ops/Statistics.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,31 +36,13 @@ namespace {
 
 // ---------------------------------------------------------------- memory and time
 
-double statusMb(const char *key)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+// Memory and CPU readers come from the shared bench support.
+using bench::peakKb;
+using bench::resetPeak;
+using bench::rssKb;
+using bench::threadCpuMs;
 
-// Lets the next VmHWM read report the peak of what follows only.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+double mb(long kb) { return double(kb) / 1024.0; }
 
 struct Sample
 {
@@ -73,14 +56,14 @@ Sample measure(const std::function<qint64()> &work)
 {
     resetPeak();
     Sample s;
-    const double rss = statusMb("VmRSS:");
+    const double rss = mb(rssKb());
     const double cpu = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
     s.rows = work();
     s.ms = double(clock.nsecsElapsed()) / 1e6;
     s.cpuMs = threadCpuMs() - cpu;
-    s.peakMb = std::max(0.0, statusMb("VmHWM:") - rss);
+    s.peakMb = std::max(0.0, mb(peakKb()) - rss);
     return s;
 }
 
@@ -454,7 +437,7 @@ void run(const char *label, Database &db, RawReader &raw, int bills, int members
     explain(db, raw, "the top-ups", stats::renewals(db, month, {}));
     explain(db, raw, "the shift's bills", shiftBills);
     explain(db, raw, "the shift's top-ups", stats::shiftTopUps(db, shift));
-    std::printf("  peak resident size of the whole run so far: %.0f MB\n", statusMb("VmHWM:"));
+    std::printf("  peak resident size of the whole run so far: %.0f MB\n", mb(peakKb()));
 }
 
 } // namespace
