@@ -1,11 +1,12 @@
 #pragma once
 #include "Database.h"
+#include "RowStore.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <functional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,9 +15,10 @@
 // local until applyUpdates(), sort on the client, follow a master, compute
 // calculated fields.
 //
-// Rows are stored compactly: every cell of every row is UTF-8 text in one arena
-// with offsets, converted to a QVariant only when it is read. A member list of
-// 100 000 rows thus costs a few tens of megabytes instead of hundreds.
+// Rows are stored compactly (RowStore): every cell is UTF-8 text, converted to a
+// QVariant only when it is read. A member list of 100 000 rows thus costs a few
+// tens of megabytes instead of hundreds. A result larger than the store can
+// address is refused: open() returns false and lastError() says so.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -144,22 +146,29 @@ signals:
 
 private:
     enum RowStatus : quint8 { Clean = 0, Inserted = 1, Modified = 2 };
+    // A row as the data set shows it: where its cells are stored, its load order
+    // (restored by an empty sort) and whether cached updates still have to write it.
     struct RowRef
     {
-        quint32 base;   // index into m_offs of the row's first offset
-        quint32 seq;    // load order
-        quint8 status;  // RowStatus
+        RowStore::Ref at;
+        quint32 seq : 30;    // load order; the store refuses more rows than this counts
+        quint32 status : 2;  // RowStatus
     };
 
     bool runOpen(const QString &sql, const SqlParams *named, const SqlArgs *args);
+    // Fetches (DataSetFetch.cpp): each sets the fields, then stores row by row.
     bool fetchSqlite(const QString &sql, const SqlParams *named, const SqlArgs *args);
     bool fetchGeneric(const QString &sql, const SqlParams *named, const SqlArgs *args);
     bool fetchPostgres(const QString &sql, const SqlParams *named, const SqlArgs *args);
-    void appendRowTexts(const std::vector<QByteArray> &cells, const std::vector<bool> &nulls);
-    quint32 storeRow(const QVariantList &values);
-    QVariant fromText(int column, const char *data, int len) const;
-    QByteArray toStoredText(int column, const QVariant &v) const;
+    void setFetchedFields(std::vector<Field> fields);
+    bool keepFetchedRow(); // after the row's cells went to m_store
+    static QVariant paramValue(const SqlParams &params, const QString &name);
+
+    QVariant fromCell(int column, const RowStore::Cell &cell) const;
+    void storeValue(int column, const QVariant &v); // one cell of the row m_store is building
+    bool storeRow(const QVariantList &values, RowStore::Ref *ref);
     QVariantList rowValues(int row) const;
+    // Writes (DataSetWrite.cpp)
     bool tableColumns(QStringList *cols);
     bool writeInsert(QVariantList &values, QString *error);
     bool writeUpdate(const QVariantList &oldValues, QVariantList &values, QString *error);
@@ -188,9 +197,8 @@ private:
     struct PendingCalc { QString name; FieldKind kind; Calculation calc; };
     std::vector<PendingCalc> m_calcDefs;
 
-    std::string m_arena;
-    std::vector<quint32> m_offs; // per row: realFields+1 offsets; top bit of entry i+1 marks cell i NULL
-    std::vector<RowRef> m_rows;
+    RowStore m_store;
+    std::deque<RowRef> m_rows; // grows in blocks: a million rows are never copied to grow
     quint32 m_nextSeq = 0;
     int m_current = -1;
     bool m_eof = true;

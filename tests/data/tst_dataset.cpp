@@ -12,7 +12,11 @@ class TestDataSet : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { tdb.tearDown(); }
+    void cleanup()
+    {
+        RowStore::setLimits({});
+        tdb.tearDown();
+    }
     void navigationAndValues();
     void writeThroughWithBoundValues();
     void refreshKeepsTheCurrentRowByKey();
@@ -23,6 +27,8 @@ private slots:
     void calculatedLineAmount();
     void modelFollowsTheDataSet();
     void errorsAreReportedNotThrown();
+    void refusedResultLeavesNothingLoaded_data();
+    void refusedResultLeavesNothingLoaded();
 
 private:
     void addMembers();
@@ -279,6 +285,46 @@ void TestDataSet::errorsAreReportedNotThrown()
     QVERIFY(!tdb.data()->OpenSQL(&ds, u"select x from T_NoSuchTable"_s));
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.last().icon, Prompt::Icon::Critical);
+}
+
+// A result past what the row store addresses is refused with a Chinese text,
+// on a first open and on a refresh, and nothing of it stays loaded.
+void TestDataSet::refusedResultLeavesNothingLoaded_data()
+{
+    QTest::addColumn<qint64>("rowBytes");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("more rows than the store counts") << qint64(0x7fffffff) << qint64(2) << u"超过 2 行"_s;
+    QTest::newRow("a row longer than its offsets reach") << qint64(40) << qint64(1000) << u"超过 40 字节"_s;
+}
+
+void TestDataSet::refusedResultLeavesNothingLoaded()
+{
+    QFETCH(qint64, rowBytes);
+    QFETCH(qint64, rows);
+    QFETCH(QString, says);
+    addMembers();
+    DataSet ds(&tdb.db());
+    DataSetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QString sql = u"select * from t_card order by UserID"_s;
+    QVERIFY2(ds.open(sql), qPrintable(ds.lastError()));
+    QCOMPARE(model.rowCount(), 4);
+
+    RowStore::setLimits({rowBytes, rows});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(attempt == 0 ? !ds.refresh() : !ds.open(sql));
+        QVERIFY2(ds.lastError().contains(says), qPrintable(ds.lastError()));
+        QVERIFY(!ds.isOpen());
+        QCOMPARE(ds.rowCount(), 0);
+        QCOMPARE(ds.fieldCount(), 0);
+        QCOMPARE(ds.currentRow(), -1);
+        QVERIFY(ds.eof());
+        QCOMPARE(model.rowCount(), 0);
+    }
+    RowStore::setLimits({});
+    QVERIFY2(ds.open(sql), qPrintable(ds.lastError()));
+    QCOMPARE(ds.rowCount(), 4);
 }
 
 QTEST_MAIN(TestDataSet)

@@ -213,6 +213,43 @@ private slots:
         }
         QCOMPARE(f.scalar(u"SELECT MemName FROM T_Card WHERE UserID = ?"_s, {id}).toString(), u"会员N1"_s);
     }
+
+    // Texts longer than a compact row holds (past 32 KB) come back whole, beside
+    // NULLs and empty texts, whether posted, edited or read by a fetch.
+    void longTextsComeBackWhole()
+    {
+        QVERIFY(f.exec(u"CREATE TABLE T_TestLong (ID INTEGER PRIMARY KEY, Body TEXT, Note VARCHAR(10))"_s));
+        const QString longText = QString(20000, QChar(u'长')) + u"尾"_s; // 60 KB of UTF-8
+        const QList<QVariantList> rows = {{1, u"短"_s, QVariant()}, {2, longText, u"n"_s}, {3, QVariant(), u""_s}};
+        DataSet ds(&f.db());
+        ds.setTable(u"T_TestLong"_s, u"ID"_s);
+        QVERIFY2(ds.open(u"SELECT ID, Body, Note FROM T_TestLong ORDER BY ID"_s), qPrintable(ds.lastError()));
+        for (const QVariantList &r : rows) {
+            ds.append();
+            ds.setValue(u"ID"_s, r[0]);
+            ds.setValue(u"Body"_s, r[1]);
+            ds.setValue(u"Note"_s, r[2]);
+            QVERIFY2(ds.post(), qPrintable(ds.lastError()));
+        }
+        const auto check = [&](const QString &wanted) {
+            QCOMPARE(ds.rowCount(), 3);
+            QCOMPARE(ds.value(0, 1).toString(), u"短"_s);
+            QVERIFY(ds.isNull(0, 2));
+            QCOMPARE(ds.value(1, 1).toString(), wanted);
+            QCOMPARE(ds.value(1, 2).toString(), u"n"_s);
+            QVERIFY(ds.isNull(2, 1));
+            QCOMPARE(ds.text(2, 2), QString());
+        };
+        check(longText);
+        QVERIFY(ds.refresh());
+        check(longText);
+        QVERIFY(ds.moveTo(1));
+        ds.setValue(u"Body"_s, QString(longText + u"改"_s));
+        QVERIFY2(ds.post(), qPrintable(ds.lastError()));
+        check(longText + u"改"_s);
+        QVERIFY(ds.refresh());
+        check(longText + u"改"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDataSetWrite)
