@@ -1,7 +1,7 @@
 // Member import cost: N members written to an .xlsx, then read and imported the
-// way the import window does it (reader, mapping, one transaction per row through
-// the member operations), against the same rows written with prepared raw
-// statements in one transaction per row, alternating round by round (each round
+// way the import window does it (reader, mapping, each row its own unit through the
+// member operations, committed in batches), against the same rows written with
+// prepared raw statements in one transaction, alternating round by round (each round
 // from empty member tables). Prints rows per second and peak memory, on SQLite and on
 // the benchmarks' PostgreSQL server when there is one (see BenchSupport.h).
 //   bench_import [members=100000] [rounds=3]
@@ -76,7 +76,7 @@ bool runImport(Database &db, const QString &file, int *rows)
 }
 
 // The same rows with statements prepared once: member, and for cards with a
-// balance its top-up and journal rows, one transaction per row.
+// balance its top-up and journal rows, all in one transaction.
 bool runRaw(Database &db, int n, int *rows)
 {
     *rows = 0;
@@ -89,11 +89,11 @@ bool runRaw(Database &db, int n, int *rows)
                   u"VALUES (?,?,?,?,?,?,?)"_s);
     journal.prepare(u"INSERT INTO T_CardLedger (CardCode, UserID, Kind, Change, Balance, UserName, LogTime) "
                     u"VALUES (?,?,'开户',?,?,?,?)"_s);
+    h.transaction();
     for (int i = 0; i < n; ++i) {
         QStringList row = memberRow(i);
         row[0] = u"R"_s + row[0];
         const Money opening = Money::fromString(row.at(17));
-        h.transaction();
         for (int c = 0; c < 18; ++c) {
             const QString &v = row.at(c);
             if (c == 3 || c == 14 || c == 15)
@@ -135,10 +135,9 @@ bool runRaw(Database &db, int n, int *rows)
                 return false;
             }
         }
-        h.commit();
         ++*rows;
     }
-    return true;
+    return h.commit();
 }
 
 // Each round starts from empty member tables, so both sides write the same rows.
@@ -161,7 +160,7 @@ bool measure(bench::ScratchDatabase &scratch, const QString &file, int n, int ro
                           [&] { return clearMembers(db); }};
     const bench::Side raw{u"raw prepared statements"_s, [&] { return runRaw(db, n, &written); },
                           [&] { return clearMembers(db); }};
-    std::printf("%s: %d members, one transaction per row\n", qPrintable(bench::describe(scratch, db)), n);
+    std::printf("%s: %d members, rows committed in batches\n", qPrintable(bench::describe(scratch, db)), n);
     const bench::Comparison c = bench::alternate(rounds, imp, raw);
     bench::report(u"import."_s + scratch.tag(), u"member import"_s, imp, raw, c);
     if (!c.ok)

@@ -237,6 +237,7 @@ bool Database::reopen()
     QSqlDatabase db = handle();
     db.close();
     m_txDepth = 0;
+    m_batch = false;
     if (!db.open())
         return false;
     attachPg();
@@ -261,6 +262,7 @@ void Database::close()
     }
     m_txDepth = 0;
     m_txFailed = false;
+    m_batch = false;
     m_lost = false;
     m_wantOpen = false;
 }
@@ -681,6 +683,19 @@ bool Database::beginTransaction()
     }
     m_txDepth = 1;
     m_txFailed = false;
+    m_batch = false;
+    return true;
+}
+
+bool Database::beginBatch()
+{
+    if (m_txDepth > 0) {
+        m_lastError = u"批量事务只能在没有打开的事务时开始"_s;
+        return false;
+    }
+    if (!beginTransaction())
+        return false;
+    m_batch = true;
     return true;
 }
 
@@ -710,6 +725,7 @@ bool Database::commit()
         return false;
     }
     m_txDepth = 0;
+    m_batch = false;
     if (!handle().commit()) {
         m_lastError = errorText(handle().lastError());
         handle().rollback();
@@ -729,11 +745,14 @@ bool Database::rollback()
         const bool ok = exec(u"ROLLBACK TO SAVEPOINT "_s + name) && exec(u"RELEASE SAVEPOINT "_s + name);
         m_lastError = why;
         --m_txDepth;
-        m_txFailed = true;
+        // A unit of a batch is undone whole (everything that failed was inside it), so
+        // the batch can still commit; any other level fails the transaction.
+        m_txFailed = !(ok && m_batch && m_txDepth == 1);
         return ok;
     }
     m_txDepth = 0;
     m_txFailed = false;
+    m_batch = false;
     return handle().rollback();
 }
 

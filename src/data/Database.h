@@ -83,6 +83,11 @@ public:
     // an operation is never half applied because a step inside it failed.
     // beginTransaction() returns false (and nothing is open) when BEGIN fails.
     bool beginTransaction();
+    // An outermost transaction of independent units (a bulk import's rows): a level
+    // directly inside it that rolls back undoes only its own work, and the batch
+    // still commits the others. Deeper levels fail their unit as usual. False when a
+    // transaction is already open or BEGIN failed.
+    bool beginBatch();
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_txDepth > 0; }
@@ -166,6 +171,7 @@ private:
     ConnectionSettings m_settings;
     int m_txDepth = 0;
     bool m_txFailed = false;
+    bool m_batch = false; // the outermost level is a batch of independent units
     QString m_lastError;
     QString m_lastCode;
     bool m_lost = false;     // the server connection broke and could not be opened again yet

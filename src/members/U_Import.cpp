@@ -134,7 +134,10 @@ void TFrm_Import::Btn_StartClick()
         imp.importRow(r);
         ProgressBar1->setValue(r);
         // Keeps the window painted and the cancel button live without slowing the rows.
+        // The rows so far are committed first: whatever runs meanwhile on the
+        // connection must not become part of the import's batch.
         if (sinceEvents.elapsed() > 50) {
+            imp.flush();
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }

@@ -202,7 +202,32 @@ bool RowImporter::fail(int row, const QString &reason)
     return false;
 }
 
+RowImporter::~RowImporter()
+{
+    flush();
+}
+
 bool RowImporter::importRow(int row)
+{
+    if (!m_batchOpen) {
+        // Without a batch (BEGIN failed) every row commits by itself, as a unit would.
+        m_batchOpen = m_db.beginBatch();
+        m_batchRows.clear();
+        m_batchCodes.clear();
+        m_batchImported = m_summary.imported;
+        m_batchFailed = m_summary.failed;
+        m_batchFailures = m_summary.failures.size();
+    }
+    const bool ok = writeRow(row);
+    if (m_batchOpen) {
+        m_batchRows.append(row);
+        if (m_batchRows.size() >= BatchRows)
+            flush();
+    }
+    return ok;
+}
+
+bool RowImporter::writeRow(int row)
 {
     QHash<QString, QString> values;
     for (const auto &[field, col] : std::as_const(m_columns)) {
@@ -210,10 +235,40 @@ bool RowImporter::importRow(int row)
         if (!v.isEmpty() && !values.contains(field))
             values.insert(field, v);
     }
-    bool ok = m_target == Target::Members ? importMember(row, values) : importGoods(row, values);
-    if (ok)
-        ++m_summary.imported;
-    return ok;
+    // The row's own unit: whatever it wrote is undone when any step of it fails.
+    Transaction unit(m_db);
+    if (!unit.isActive())
+        return fail(row, u"无法开始数据库事务："_s + m_db.lastError());
+    if (!(m_target == Target::Members ? importMember(row, values) : importGoods(row, values))) {
+        unit.rollback();
+        return false;
+    }
+    if (!unit.commit())
+        return fail(row, m_db.lastError().isEmpty() ? u"保存失败，全部修改已撤销"_s : m_db.lastError());
+    ++m_summary.imported;
+    return true;
+}
+
+void RowImporter::flush()
+{
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = false;
+    if (m_db.commit())
+        return;
+    // Nothing of the batch was kept: forget its counts and codes, then write its rows
+    // again, each committed by itself, so a row that cannot be stored fails alone.
+    m_db.rollback();
+    m_summary.imported = m_batchImported;
+    m_summary.failed = m_batchFailed;
+    m_summary.failures.resize(m_batchFailures);
+    for (const QString &code : std::as_const(m_batchCodes))
+        m_seenCodes.remove(code);
+    const QList<int> rows = m_batchRows;
+    m_batchRows.clear();
+    m_batchCodes.clear();
+    for (int r : rows)
+        writeRow(r);
 }
 
 const Summary &RowImporter::importAll()
@@ -238,11 +293,14 @@ bool RowImporter::checkCodeAndName(int row, const QHash<QString, QString> &value
     if (const auto it = m_seenCodes.constFind(key); it != m_seenCodes.constEnd())
         return fail(row, codeCaption + u"%1与第%2行重复"_s.arg(code).arg(*it + 1));
     m_seenCodes.insert(key, row);
+    if (m_batchOpen)
+        m_batchCodes.append(key);
     return true;
 }
 
 void RowImporter::finish()
 {
+    flush();
     // Many rows at once change the tables' sizes more than the planner knows; the rows
     // are stored either way, so a failure here only costs speed.
     if (m_summary.imported > 0)

@@ -56,28 +56,44 @@ QString summaryText(const Summary &s);
 // One line per failed row: "第{row}行：{reason}".
 QString failuresText(const Summary &s);
 
-// Writes worksheet rows into the target. Each row is its own transaction; a row
-// that fails is rolled back, counted with its reason, and the next row goes on.
+// Writes worksheet rows into the target. Each row is its own unit: a row that
+// fails is rolled back, counted with its reason, and the next row goes on. The
+// units are committed together in batches (one flush to disk per batch instead of
+// one per row); when a batch's commit fails, its rows are written again one
+// commit each, so every row ends up stored or counted as failed.
 class RowImporter
 {
 public:
     RowImporter(Database &db, Target t, const SheetData &sheet, const QList<Mapping> &mappings,
                 const QString &recorder);
+    // Commits the open batch: rows reported as imported are stored.
+    ~RowImporter();
+    RowImporter(const RowImporter &) = delete;
+    RowImporter &operator=(const RowImporter &) = delete;
+
+    // Rows per batch; at most this many rows are written again after a failed commit.
+    static constexpr int BatchRows = 500;
 
     // Data rows are 1 … sheet.rowCount() − 1 (row 0 holds the headers).
     int firstRow() const { return 1; }
     int endRow() const { return m_sheet.rowCount(); }
-    // Imports one data row; false when it failed (counted in summary()).
+    // Imports one data row; false when it failed (counted in summary()). The row is
+    // stored once its batch is committed: every BatchRows rows, by flush(), or by finish().
     bool importRow(int row);
+    // Commits the rows imported so far. A window calls it before it lets other work
+    // run on the connection (processing events), so that work is never part of a batch.
+    void flush();
     // All data rows, without a window (tests, command line), then finish().
     const Summary &importAll();
-    // After the last row: refreshes the planner's statistics of the tables written.
+    // After the last row: commits the last batch and refreshes the planner's
+    // statistics of the tables written.
     void finish();
     const Summary &summary() const { return m_summary; }
     Summary &summary() { return m_summary; }
 
 private:
     bool fail(int row, const QString &reason);
+    bool writeRow(int row);
     bool checkCodeAndName(int row, const QHash<QString, QString> &values, const QString &codeField,
                           const QString &codeCaption, const QString &nameField, const QString &nameCaption);
     bool importMember(int row, const QHash<QString, QString> &values);
@@ -91,6 +107,14 @@ private:
     QString m_firstLevel;                  // an upgrade card without a level gets the first one
     QHash<QString, int> m_seenCodes;       // code (lower case) → row that had it first
     Summary m_summary;
+
+    // The open batch, and what to undo in the counts when its commit fails.
+    bool m_batchOpen = false;
+    QList<int> m_batchRows;
+    QStringList m_batchCodes; // keys added to m_seenCodes by the batch's rows
+    int m_batchImported = 0;
+    int m_batchFailed = 0;
+    qsizetype m_batchFailures = 0;
 };
 
 // Day given as a sheet shows it: 2024-03-01, 2024/3/1, 2024.3.1, 20240301,

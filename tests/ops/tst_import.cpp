@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace importer;
 
-// Bulk import from a worksheet: mapping by position, one transaction per row,
+// Bulk import from a worksheet: mapping by position, each row its own unit,
 // failures counted with their reasons, members with the editor's defaults.
 class TstImport : public QObject
 {
@@ -171,6 +171,45 @@ private slots:
         QList<Mapping> m;
         QVERIFY(activeMappings(f.db(), Target::Goods, &m, &e));
         QCOMPARE(unknownHeaders(m, {u"名称"_s, u"编码"_s}), QStringList{u"备注列"_s});
+    }
+
+    // The rows are committed in batches. A batch whose commit fails (here a check the
+    // database makes only at commit refuses one row) keeps nothing, and its rows are
+    // written again one commit each: the good rows are stored once, the refused row
+    // fails alone, and the repeated code is still named against its first row.
+    void aBatchThatCannotCommitIsWrittenAgainRowByRow()
+    {
+        if (f.db().isSQLite()) {
+            f.exec(u"create table boom_parent (id integer primary key)"_s);
+            f.exec(u"create table boom_child (id integer references boom_parent (id) deferrable initially deferred)"_s);
+            f.exec(u"create trigger boom after insert on T_Card when new.MemName = '炸' "
+                   u"begin insert into boom_child values (1); end"_s);
+        } else {
+            f.exec(u"create function boom() returns trigger language plpgsql as $$ begin "
+                   u"if new.memname = '炸' then raise exception 'refused at commit'; end if; return null; end $$"_s);
+            f.exec(u"create constraint trigger boom after insert on T_Card deferrable initially deferred "
+                   u"for each row execute function boom()"_s);
+        }
+        const SheetData s = sheetOf({{u"卡号"_s, u"姓名"_s, u"余额"_s, u"卡"_s},
+                                     {u"C1"_s, u"甲"_s, u"10"_s, u"储值卡"_s},
+                                     {u"C2"_s, u"炸"_s, u"20"_s, u"储值卡"_s},
+                                     {u"C3"_s, u"丙"_s, u"30"_s, u"储值卡"_s},
+                                     {u"c1"_s, u"丁"_s, u"40"_s, u"储值卡"_s}});
+        const QList<Mapping> m{{u"CardCode"_s, u"卡号"_s}, {u"MemName"_s, u"姓名"_s}, {u"Money"_s, u"余额"_s},
+                               {u"NewCard"_s, u"卡"_s}};
+        RowImporter imp(f.db(), Target::Members, s, m, u"Admin"_s);
+        const Summary sum = imp.importAll();
+        QCOMPARE(sum.imported, 2);
+        QCOMPARE(sum.failed, 2);
+        QCOMPARE(sum.failures.at(0).row, 3);
+        QVERIFY(!sum.failures.at(0).reason.isEmpty());
+        QCOMPARE(sum.failures.at(1).row, 5);
+        QCOMPARE(sum.failures.at(1).reason, u"会员卡号c1与第2行重复"_s);
+        QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 2);
+        QCOMPARE(f.scalar(u"select count(*) from T_Card where CardCode in ('C1', 'C3')"_s).toInt(), 2);
+        QCOMPARE(f.scalar(u"select count(*) from T_Money"_s).toInt(), 2);
+        QVERIFY(ledger::mismatches(f.db()).isEmpty());
+        QVERIFY(!f.db().inTransaction());
     }
 
     void badCellsFailTheirRowOnly_data()

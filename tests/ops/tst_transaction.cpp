@@ -61,6 +61,58 @@ private slots:
         QCOMPARE(rows(), before + 1);
     }
 
+    // A batch of units (a bulk import): a unit that fails, by its own rollback, by a
+    // failed statement, or by a failed level deeper inside it, takes only itself
+    // down; the batch commits the other units. A batch opens only at the outside.
+    void batchKeepsTheUnitsThatSucceeded()
+    {
+        const qint64 before = rows();
+        QVERIFY(f.db().beginBatch());
+        {
+            Transaction unit(f.db());
+            QVERIFY(add(u"甲"_s));
+            QVERIFY(unit.commit());
+        }
+        {
+            Transaction unit(f.db());
+            QVERIFY(add(u"乙"_s));
+        } // rolled back
+        QVERIFY(!f.db().transactionFailed());
+        {
+            Transaction unit(f.db());
+            QVERIFY(add(u"丙"_s));
+            QVERIFY(!f.db().exec(u"INSERT INTO no_such_table VALUES (1)"_s)); // aborts the transaction on PostgreSQL
+            unit.rollback();
+        }
+        {
+            Transaction unit(f.db());
+            QVERIFY(add(u"丁"_s));
+            {
+                Transaction deeper(f.db());
+                QVERIFY(add(u"戊"_s));
+            } // fails the unit
+            QVERIFY(f.db().transactionFailed());
+            QVERIFY(!unit.commit());
+        }
+        QVERIFY(!f.db().transactionFailed());
+        {
+            Transaction unit(f.db());
+            QVERIFY(add(u"己"_s));
+            QVERIFY(unit.commit());
+        }
+        QVERIFY(!f.db().beginBatch()); // not inside an open transaction
+        QVERIFY(f.db().commit());
+        QCOMPARE(rows(), before + 2);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM Dict_Units WHERE Name IN ('甲', '己')"_s).toInt(), 2);
+
+        // Once the batch is over, a failed inner level fails its transaction again.
+        Transaction outer(f.db());
+        {
+            Transaction inner(f.db());
+        }
+        QVERIFY(f.db().transactionFailed());
+    }
+
     // A failed statement inside an inner level (on PostgreSQL it aborts the
     // transaction) is undone back to the savepoint; the operation reports it.
     void failedStatementInsideOperation()
