@@ -157,6 +157,9 @@ public:
         m_conn = PQconnectdb(info.constData());
         if (PQstatus(m_conn) != CONNECTION_OK)
             std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(m_conn));
+        // The program's session turns JIT off; the raw side gets the same setting, so
+        // the ratio compares statements and reading, not session settings.
+        PQclear(PQexec(m_conn, "SET jit = off"));
     }
     ~PgReader() override { PQfinish(m_conn); }
     qint64 read(const QString &sql, const SqlArgs &args, QStringList *lines, int column) override
@@ -489,7 +492,7 @@ int main(int argc, char **argv)
             QSqlQuery q;
             db.query(q, u"select current_setting('fsync'), current_setting('jit')"_s);
             if (q.next())
-                std::printf("PostgreSQL server: fsync=%s jit=%s\n", qPrintable(q.value(0).toString()),
+                std::printf("PostgreSQL: fsync=%s, jit in the session=%s\n", qPrintable(q.value(0).toString()),
                             qPrintable(q.value(1).toString()));
             run("PostgreSQL", db, raw, bills, members, rounds);
         }

@@ -171,6 +171,11 @@ void Database::configureSession()
         q.exec(u"PRAGMA journal_mode=WAL"_s);
     } else {
         q.exec(u"SET client_min_messages TO warning"_s);
+        // The statistics' statements look expensive enough for the server to compile
+        // them to machine code first, which costs more than the whole statement does at
+        // a shop's sizes. A server without JIT (before version 11) refuses the setting,
+        // which changes nothing.
+        q.exec(u"SET jit = off"_s);
     }
 }
 

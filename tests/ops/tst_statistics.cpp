@@ -172,6 +172,36 @@ private slots:
         QCOMPARE(ds.value(0, u"F_Flag"_s).toInt(), 0);
     }
 
+    // The summary is summed from the bills, not from the bill view, so it must come to
+    // the view's figures: a count card's bill earns its Percent whatever its lines say,
+    // another bill the points of all its lines, a bill without lines none.
+    void summaryComesToTheBillViewsFigures()
+    {
+        card(u"K1"_s, members::KindCount);
+        card(u"S1"_s, members::KindStored);
+        card(u"D1"_s);
+        bill(u"K1"_s, QDate(2026, 5, 2), u"30"_s, 9);
+        f.exec(u"update T_CardCash set Percent = 2 where CardCode = 'K1'"_s);
+        bill(u"S1"_s, QDate(2026, 5, 3), u"12.5"_s, 4);
+        const QString lines = f.scalar(u"select BillCode from T_CardCash where CardCode = 'S1'"_s).toString();
+        f.exec(u"insert into T_CardCashDetail (BillCode, GoodsCode, Number, CashMoney, Cent) values (?, 'H', 2, 1, 1.5)"_s,
+               {lines});
+        bill(u"D1"_s, QDate(2026, 5, 4), u"7"_s, 3);
+        f.exec(u"delete from T_CardCashDetail where BillCode in (select BillCode from T_CardCash where CardCode = 'D1')"_s);
+        bill(u"D1"_s, QDate(2026, 5, 5), u"1"_s, 1);
+
+        const stats::Statement st = stats::memberSummary(f.db(), may, {});
+        const stats::Statement view{
+            u"select CardCode, "_s + f.db().roundMoney(u"sum(CashMoney)"_s)
+                + u" as CashMoney, sum(Cent) as Cent from S_Cash where CashDate >= ? and CashDate <= ? "
+                  u"group by CardCode order by CashMoney, CardCode"_s,
+            {may.from, may.to.addDays(1)}};
+        QCOMPARE(column(f.db(), st, u"CardCode"_s), column(f.db(), view, u"CardCode"_s));
+        QCOMPARE(column(f.db(), st, u"CashMoney"_s), column(f.db(), view, u"CashMoney"_s));
+        QCOMPARE(column(f.db(), st, u"Cent"_s), (QStringList{u"1"_s, u"5.5"_s, u"2"_s}));
+        QCOMPARE(column(f.db(), st, u"Cent"_s), column(f.db(), view, u"Cent"_s));
+    }
+
     // Two workstations summarising different periods at the same moment each get
     // their own rows, and a second run shows only its own.
     void concurrentSummaries()
