@@ -389,8 +389,16 @@ Result compare(Database &db, RawReader &raw, const stats::Statement &program, co
     return r;
 }
 
-void print(const char *what, const Result &r, const QList<Candidate> &byHand)
+// The figures for people, and the "@ key" line bench/run builds its table from.
+void print(const QString &key, const char *what, const Result &r, const QList<Candidate> &byHand)
 {
+    if (r.ratios.empty()) {
+        std::printf("  %s: FAILED\n@ %s failed=1\n", what, qPrintable(key));
+        return;
+    }
+    std::printf("@ %s median=%.3f min=%.3f a_ms=%.3f b_ms=%.3f a_peak_mb=%.1f b_peak_mb=%.1f\n", qPrintable(key),
+                median(r.ratios), *std::min_element(r.ratios.begin(), r.ratios.end()), median(r.programMs),
+                median(r.rawMs), r.programPeak, r.rawPeak);
     std::printf("  %-22s %7lld rows  program %8.1f ms (cpu %7.1f, +%5.1f MB)  raw %8.1f ms (cpu %7.1f, +%5.1f MB)  "
                 "ratio median %.2fx min %.2fx\n",
                 what, r.rows, median(r.programMs), median(r.programCpu), r.programPeak, median(r.rawMs),
@@ -425,9 +433,11 @@ void run(const char *label, Database &db, RawReader &raw, int bills, int members
     const stats::Statement summary = stats::memberSummary(db, quarter, {});
     const stats::Statement list = stats::billDetails(db, month, {});
 
-    print("summary, one quarter", compare(db, raw, summary, summaryByHand(db, quarter), rounds),
-          summaryByHand(db, quarter));
-    print("bill list, one month", compare(db, raw, list, {{"the same statement", list}}, rounds), {});
+    const QString backend = db.isSQLite() ? u"sqlite"_s : u"pg"_s;
+    print(u"statistics.summary."_s + backend, "summary, one quarter",
+          compare(db, raw, summary, summaryByHand(db, quarter), rounds), summaryByHand(db, quarter));
+    print(u"statistics.billlist."_s + backend, "bill list, one month",
+          compare(db, raw, list, {{"the same statement", list}}, rounds), {});
 
     const stats::Shift shift{QDateTime(QDate(2026, 5, 10), QTime(8, 0)), QDateTime(QDate(2026, 5, 10), QTime(20, 0))};
     stats::Statement shiftBills;

@@ -604,19 +604,25 @@ bool Database::exec(const QString &sql, const SqlArgs &args, QString *error)
     return runOnce(sql, nullptr, &args, error, nullptr);
 }
 
-static void firstRow(QSqlQuery &q, QVariantList *row)
+static void firstRow(QSqlQuery &q, QVariantList *row, QStringList *names)
 {
     if (q.next()) {
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i)
+        const QSqlRecord r = q.record();
+        const int n = r.count();
+        for (int i = 0; i < n; ++i) {
             *row << q.value(i);
+            if (names)
+                *names << r.fieldName(i);
+        }
     }
 }
 
 bool Database::readFirstRow(const QString &sql, const SqlParams *named, const SqlArgs *args, QVariantList *row,
-                            QString *error)
+                            QString *error, QStringList *names)
 {
     row->clear();
+    if (names)
+        names->clear();
     if (m_backend == Backend::PostgreSQL) {
         const pg::Result r = pgQuery(sql, named, args, error);
         if (!r)
@@ -624,17 +630,32 @@ bool Database::readFirstRow(const QString &sql, const SqlParams *named, const Sq
         if (PQntuples(r.get()) > 0) {
             const int n = PQnfields(r.get());
             row->reserve(n);
-            for (int c = 0; c < n; ++c)
+            for (int c = 0; c < n; ++c) {
                 *row << pg::value(r.get(), 0, c);
+                if (names)
+                    *names << QString::fromUtf8(PQfname(r.get(), c));
+            }
         }
         return true;
     }
-    return runOnce(sql, named, args, error, [row](QSqlQuery &q) { firstRow(q, row); });
+    return runOnce(sql, named, args, error, [row, names](QSqlQuery &q) { firstRow(q, row, names); });
 }
 
 bool Database::fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error)
 {
     return readFirstRow(sql, nullptr, &args, row, error);
+}
+
+bool Database::fetchRecord(const QString &sql, const SqlArgs &args, QVariantMap *record, QString *error)
+{
+    QVariantList row;
+    QStringList names;
+    record->clear();
+    if (!readFirstRow(sql, nullptr, &args, &row, error, &names))
+        return false;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        record->insert(names.at(i), row.at(i));
+    return true;
 }
 
 QVariant Database::scalar(const QString &sql, const SqlParams &params, bool *ok, QString *error)

@@ -69,6 +69,9 @@ public:
     // statement finished at once, so no statement stays open across a commit.
     // *row is empty when there is no row. False with the error text on failure.
     bool fetchRow(const QString &sql, const SqlArgs &args, QVariantList *row, QString *error = nullptr);
+    // The same, with the first row's values by column name as the backend names them
+    // ("INSERT … RETURNING *"); *record is empty when there is no row.
+    bool fetchRecord(const QString &sql, const SqlArgs &args, QVariantMap *record, QString *error = nullptr);
     // First column of the first row, or an invalid QVariant (and *ok=false) when there is none.
     QVariant scalar(const QString &sql, const SqlParams &params = {}, bool *ok = nullptr, QString *error = nullptr);
     QVariant scalar(const QString &sql, const SqlArgs &args, bool *ok = nullptr, QString *error = nullptr);
@@ -154,7 +157,7 @@ private:
                  const Attempt &attempt);
     bool run(QSqlQuery &q, const QString &sql, const SqlParams *named, const SqlArgs *args, Reusable *reuse);
     bool readFirstRow(const QString &sql, const SqlParams *named, const SqlArgs *args, QVariantList *row,
-                      QString *error);
+                      QString *error, QStringList *names = nullptr);
     bool fail(const QSqlError &e, QString *error);
     bool fail(const Failure &f, QString *error);
     Failure failureOf(const QSqlError &e) const;

@@ -3,8 +3,6 @@
 #include "core/Format.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -58,16 +56,6 @@ QString stillHolds(Database &db, const QString &column, const QVariant &before, 
     if (t == QMetaType::Double || t == QMetaType::Float)
         return u"ABS("_s + column + u" - ?) < 0.00005"_s;
     return column + u" = ?"_s;
-}
-
-void readStored(QSqlQuery &q, QVariantMap *stored)
-{
-    if (!stored)
-        return;
-    stored->clear();
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
-        stored->insert(r.fieldName(i), q.value(i));
 }
 
 } // namespace
@@ -125,12 +113,11 @@ bool insert(Database &db, const Target &t, const QList<QPair<QString, QVariant>>
         ? QString(u"INSERT INTO "_s + t.table + u" DEFAULT VALUES RETURNING *"_s)
         : QString(u"INSERT INTO "_s + t.table + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
                   + u") RETURNING *"_s);
-    QSqlQuery q;
-    if (!db.query(q, sql, args, error))
+    QVariantMap row;
+    if (!db.fetchRecord(sql, args, &row, error))
         return false;
-    if (q.next())
-        readStored(q, stored);
-    q.finish();
+    if (stored)
+        *stored = std::move(row);
     return true;
 }
 
@@ -165,14 +152,14 @@ bool update(Database &db, const Target &t, const QVariant &key, const QList<Chan
     if (!guards.isEmpty())
         sql += u" AND "_s + guards.join(u" AND "_s);
     sql += u" RETURNING *"_s;
-    QSqlQuery q;
-    if (!db.query(q, sql, args, error))
+    QVariantMap row;
+    if (!db.fetchRecord(sql, args, &row, error))
         return false;
-    const bool found = q.next();
-    if (found)
-        readStored(q, stored);
-    q.finish();
-    return found ? true : fail(error, ChangedMeanwhile);
+    if (row.isEmpty())
+        return fail(error, ChangedMeanwhile);
+    if (stored)
+        *stored = std::move(row);
+    return true;
 }
 
 bool remove(Database &db, const Target &t, const QVariant &key, QString *error)

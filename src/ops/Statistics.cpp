@@ -91,27 +91,32 @@ Statement memberSummary(const Database &db, const Period &p, const QString &card
 {
     // One grouped statement over the bills, then the members' columns: no scratch
     // table, so the rows are this run's alone. The columns are those the summary
-    // grid is configured with (card, money, points, flag, member columns).
-    // The figures are those of the bill view (a count card's bill earns its Percent,
-    // any other bill the points of its lines), summed straight from the bills: the
-    // view groups the lines per bill first, which costs a sort of the whole period
-    // that this sum does not need.
-    QString where = listPeriodCondition(u"b.CashDate"_s);
+    // grid is configured with (card, money, points, flag, member columns), and the
+    // figures those of the bill view: a count card's bill earns its Percent, any
+    // other bill the points of its lines.
+    //
+    // The backends want different shapes for the same sums. PostgreSQL joins the
+    // period's lines by hash, as the bill view does, and sums the view fastest.
+    // SQLite would sort the whole period per bill for the view's grouping; there
+    // each bill's lines are looked up by their index instead.
+    const QString column = db.isSQLite() ? u"k.CardCode"_s : u"s.CardCode"_s;
+    QString where = listPeriodCondition(db.isSQLite() ? u"b.CashDate"_s : u"s.CashDate"_s);
     SqlArgs args = periodArgs(p);
-    addContains(db, where, args, u"k.CardCode"_s, cardFilter);
+    addContains(db, where, args, column, cardFilter);
+    const QString perCard = db.isSQLite()
+        ? QString(u"select k.CardCode as CardCode, "_s + db.roundMoney(u"sum(b.CashMoney)"_s)
+                  + u" as CashMoney, sum(case when k.NewCard = '"_s + members::KindCount
+                  + u"' then coalesce(b.Percent, 0) else coalesce((select sum(d.Cent) from T_CardCashDetail d "
+                    u"where d.BillCode = b.BillCode), 0) end) as Cent "
+                    u"from T_CardCash b join T_Card k on k.UserID = b.UserID where "_s
+                  + where + u" group by k.CardCode"_s)
+        : QString(u"select s.CardCode as CardCode, "_s + db.roundMoney(u"sum(s.CashMoney)"_s)
+                  + u" as CashMoney, sum(s.Cent) as Cent from S_Cash s where "_s + where + u" group by s.CardCode"_s);
     const QString sql =
         u"select t.CardCode as CardCode, t.CashMoney as CashMoney, t.Cent as Cent, 0 as F_Flag, "
         u"c.MemName as MemName, c.Sex as Sex, c.tel as tel, c.Mobile as Mobile, c.CardLevel as CardLevel, "
-        u"c.NewCard as NewCard, c.Category as Category, c.Money as Money "
-        u"from (select k.CardCode as CardCode, "_s
-        + db.roundMoney(u"sum(b.CashMoney)"_s)
-        + u" as CashMoney, sum(case when k.NewCard = '"_s + members::KindCount
-        + u"' then coalesce(b.Percent, 0) else coalesce((select sum(d.Cent) from T_CardCashDetail d "
-          u"where d.BillCode = b.BillCode), 0) end) as Cent "
-          u"from T_CardCash b join T_Card k on k.UserID = b.UserID where "_s
-        + where
-        + u" group by k.CardCode) t left join T_Card c on c.CardCode = t.CardCode "
-          u"order by t.CashMoney, t.CardCode"_s;
+        u"c.NewCard as NewCard, c.Category as Category, c.Money as Money from ("_s
+        + perCard + u") t left join T_Card c on c.CardCode = t.CardCode order by t.CashMoney, t.CardCode"_s;
     return {sql, args};
 }
 
