@@ -31,6 +31,10 @@ CREATE INDEX IX_Money_xfdate ON T_Money (xfdate);
 CREATE INDEX IX_Money_StoreTime ON T_Money (StoreTime);
 CREATE INDEX IX_DHRecord_DHDate ON T_DHRecord (DHDate);
 CREATE INDEX IX_CardLedger_UserID ON T_CardLedger (UserID);
+-- Card numbers and goods codes are looked up without regard to case or surrounding
+-- blanks (a card read at the till, a new member's or goods' code checked for use).
+CREATE INDEX IX_Card_CodeKey ON T_Card (lower(trim(CardCode)));
+CREATE INDEX IX_Goods_CodeKey ON T_Goods (lower(trim(GoodsCode)));
 
 -- Views
 
@@ -72,4 +76,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (7);
+INSERT INTO T_SchemaVersion (Version) VALUES (8);

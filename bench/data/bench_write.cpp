@@ -156,7 +156,10 @@ bool journalRows(bench::ScratchDatabase &scratch, Database &db, int n, int round
 {
     RawStatement raw(scratch, JournalSql);
     const QString sql = QString::fromLatin1(JournalSql);
-    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    // Both sides take the time once: reading the clock and the zone costs more than
+    // the insert, and it is the caller's work either way.
+    const QDateTime stamp = QDateTime::currentDateTime();
+    const QString now = stamp.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     int roundA = 0, roundB = 0;
     const bench::Side viaExec{u"Database::exec"_s, [&] {
                                   const QString bill = u"E%1-"_s.arg(roundA++);
@@ -165,7 +168,7 @@ bool journalRows(bench::ScratchDatabase &scratch, Database &db, int n, int round
                                   for (int i = 0; i < n; ++i)
                                       if (!db.exec(sql, SqlArgs{u"C00000001"_s, 1, u"消费"_s, db.money(Money::fromUnits(-1234)),
                                                                 db.money(Money::fromUnits(98765)), QString(bill + QString::number(i)),
-                                                                u"bench"_s, db.toSql(QDateTime::currentDateTime())})) {
+                                                                u"bench"_s, stamp})) {
                                           db.rollback();
                                           return false;
                                       }

@@ -136,6 +136,7 @@ void DataSet::close()
         return;
     emit layoutAboutToChange();
     resetStore();
+    m_store.release();
     m_fields.clear();
     m_calcs.clear();
     m_realFields = 0;

@@ -451,6 +451,7 @@ bool Database::sqliteSchemaChanged()
 
 void Database::finishSchemaProbe()
 {
+    finishDirect();
     sqlite3_finalize(m_schemaProbe); // before the connection closes, which it would keep busy
     m_schemaProbe = nullptr;
     m_schemaSeen = -1;
@@ -601,7 +602,77 @@ bool Database::exec(const QString &sql, const SqlArgs &args, QString *error)
 {
     if (m_backend == Backend::PostgreSQL)
         return pgQuery(sql, nullptr, &args, error) != nullptr;
+    if (sqlite3 *h = args.isEmpty() ? nullptr : sqliteHandle())
+        return guarded(sql, nullptr, &args, error, [&](Failure *f) { return execSqlite(h, sql, args, f); });
     return runOnce(sql, nullptr, &args, error, nullptr);
+}
+
+sqlite3 *Database::sqliteHandle() const
+{
+    if (m_backend != Backend::SQLite)
+        return nullptr;
+    const QVariant hv = handle().driver()->handle();
+    return hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(hv.constData())
+                                                                   : nullptr;
+}
+
+bool Database::execSqlite(sqlite3 *h, const QString &sql, const SqlArgs &args, Failure *f)
+{
+    sqlite3_stmt *st = m_direct.value(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            *f = {QString::fromUtf8(sqlite3_errmsg(h)), QString::number(sqlite3_errcode(h)), false};
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (m_direct.size() >= 256)
+            finishDirect();
+        m_direct.insert(sql, st);
+    }
+    const int np = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= np; ++i) {
+        const QVariant v = i - 1 < args.size() ? toSql(args.at(i - 1)) : QVariant();
+        if (!v.isValid() || v.isNull()) {
+            sqlite3_bind_null(st, i);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.toString();
+            sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    int rc = sqlite3_step(st);
+    while (rc == SQLITE_ROW) // "… RETURNING" run for its effect only
+        rc = sqlite3_step(st);
+    const int reset = sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc == SQLITE_DONE)
+        return true;
+    *f = {QString::fromUtf8(sqlite3_errmsg(h)), QString::number(reset != SQLITE_OK ? reset : rc), false};
+    return false;
+}
+
+void Database::finishDirect()
+{
+    for (sqlite3_stmt *st : std::as_const(m_direct))
+        sqlite3_finalize(st); // before the connection closes, which they would keep busy
+    m_direct.clear();
 }
 
 static void firstRow(QSqlQuery &q, QVariantList *row, QStringList *names)

@@ -12,6 +12,7 @@
 
 class IniFile;
 struct pg_result;
+struct sqlite3;
 struct sqlite3_stmt;
 namespace pg {
 class Session;
@@ -165,6 +166,13 @@ private:
     void attachPg();
     bool sqliteSchemaChanged();
     void finishSchemaProbe();
+    sqlite3 *sqliteHandle() const;
+    // SQLite: a write with values runs on sqlite3 itself, its statement kept prepared
+    // by its text (QtSql's binding cost more than the statement). sqlite3 prepares a
+    // kept statement again by itself when a table's shape changed, and nothing here
+    // reads columns, so the schema probe is not needed on this path.
+    bool execSqlite(sqlite3 *h, const QString &sql, const SqlArgs &args, Failure *f);
+    void finishDirect();
     bool reopen();
     bool reconnect(QString *error, bool tell);
     void configureSession();
@@ -183,6 +191,7 @@ private:
     QHash<QString, std::shared_ptr<Reusable>> m_reusable;
     std::unique_ptr<pg::Session> m_pg; // libpq on the connection Qt's driver opened
     sqlite3_stmt *m_schemaProbe = nullptr;
+    QHash<QString, sqlite3_stmt *> m_direct;
     int m_schemaSeen = -1;
 };
 

@@ -25,14 +25,28 @@ RowStore::Limits RowStore::limits() { return currentLimits(); }
 
 void RowStore::setLimits(const Limits &limits) { currentLimits() = limits; }
 
-RowStore::~RowStore() { reset(0); }
+RowStore::~RowStore() { release(); }
+
+void RowStore::release()
+{
+    reset(0);
+    for (const Block &b : m_spare)
+        std::free(b.data);
+    m_spare.clear();
+    m_spare.shrink_to_fit();
+}
 
 void RowStore::reset(int columns, std::vector<bool> tagged)
 {
-    for (char *b : m_blocks)
-        std::free(b);
-    m_blocks.clear();
-    m_blocks.shrink_to_fit();
+    // The blocks of the rows just dropped are kept, no more: what an earlier, larger
+    // fill left unused goes back. Filled in order of growing size, they are kept in
+    // reverse, so the next fill takes them from the back in the order it asks.
+    if (!m_blocks.empty()) {
+        for (const Block &b : m_spare)
+            std::free(b.data);
+        m_spare.assign(m_blocks.rbegin(), m_blocks.rend());
+        m_blocks.clear();
+    }
     m_nextBlock = FirstBlock;
     m_block = m_blockEnd = nullptr;
     m_columns = columns;
@@ -85,20 +99,31 @@ bool RowStore::newBlock(qsizetype rowBytes, qsizetype extra)
     // A row bigger than a block gets a block of its own, grown by half again
     // each time it runs out, so even a huge text is copied only a few times.
     const qsizetype need = rowBytes + extra;
-    const qsizetype size = std::max(m_nextBlock, need + need / 2);
+    qsizetype size = std::max(m_nextBlock, need + need / 2);
     char *block = nullptr;
     if (m_block && m_rowStart == m_block) {
         // The row being built is alone in its block: grow that block instead of
         // leaving it behind.
         block = static_cast<char *>(std::realloc(m_block, size_t(size)));
         if (block)
-            m_blocks.back() = block;
+            m_blocks.back() = {block, size};
     } else {
-        block = static_cast<char *>(std::malloc(size_t(size)));
+        // A kept block too small for what is asked now is given back.
+        while (!m_spare.empty() && m_spare.back().size < size) {
+            std::free(m_spare.back().data);
+            m_spare.pop_back();
+        }
+        if (!m_spare.empty()) {
+            block = m_spare.back().data;
+            size = m_spare.back().size;
+            m_spare.pop_back();
+        } else {
+            block = static_cast<char *>(std::malloc(size_t(size)));
+        }
         if (block) {
             if (rowBytes > 0)
                 memcpy(block, m_rowStart, size_t(rowBytes));
-            m_blocks.push_back(block);
+            m_blocks.push_back({block, size});
         }
     }
     if (!block) {
@@ -153,7 +178,7 @@ bool RowStore::endRow(Ref *ref)
 
 RowStore::Cell RowStore::at(Ref ref, int column) const
 {
-    const char *row = m_blocks[ref.block] + ref.pos;
+    const char *row = m_blocks[ref.block].data + ref.pos;
     quint32 begin = 0;
     quint32 end;
     bool null;

@@ -53,10 +53,15 @@ public:
     RowStore(const RowStore &) = delete;
     RowStore &operator=(const RowStore &) = delete;
 
-    // Drops every row and frees their memory; rows to come have this many cells,
-    // and tagged[c] (when given) says that column c keeps a tag byte per value.
+    // Drops every row; rows to come have this many cells, and tagged[c] (when
+    // given) says that column c keeps a tag byte per value. The memory of the rows
+    // is kept for the rows to come: a list opened again (a search, a refresh) fills
+    // the same blocks instead of taking fresh pages from the system, which costs a
+    // page fault per 4 KB, as much as reading the rows. release() gives it back.
     void reset(int columns, std::vector<bool> tagged = {});
     void clear() { reset(0); }
+    // Drops every row and frees all memory.
+    void release();
     int columns() const { return m_columns; }
     qint64 storedRows() const { return m_count; }
 
@@ -80,7 +85,13 @@ private:
     void fail(const QString &error);
     qsizetype rowBytes() const { return m_pos - m_rowStart; }
 
-    std::vector<char *> m_blocks;
+    struct Block
+    {
+        char *data;
+        qsizetype size;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<Block> m_spare;  // the last fill's blocks, smallest last, for the next fill
     qsizetype m_nextBlock = 0;   // size of the next block to allocate
     char *m_block = nullptr;     // the block rows are appended to
     char *m_blockEnd = nullptr;

@@ -23,7 +23,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 7; }
+int currentVersion() { return 8; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -165,6 +165,9 @@ static bool afterStep(Database &db, int version, QString *error)
     case 7:
         // The new date indexes are only chosen once the planner knows the tables' sizes.
         return analyze(db, businessTables(), error);
+    case 8:
+        // The planner chooses an expression's index only once it has its statistics.
+        return analyze(db, {u"T_Card"_s, u"T_Goods"_s}, error);
     default:
         return true;
     }

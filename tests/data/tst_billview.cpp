@@ -121,14 +121,15 @@ private slots:
         QCOMPARE(rows(u"select * from S_Cash"_s, where, args), expected);
     }
 
-    // A version 6 database (the per-bill subquery, no date indexes) gets the grouped
-    // view and the indexes, keeping its rows.
+    // A version 6 database (the per-bill subquery, no date or code-key indexes) gets
+    // the grouped view and the indexes, keeping its rows.
     void upgradeFromVersion6()
     {
         QVERIFY(f.exec(u"drop view S_Cash"_s));
         QVERIFY(f.exec(u"create view S_Cash as "_s + referenceSelect()));
         const QStringList indexes{u"IX_CardCash_CashDate"_s, u"IX_CardCash_StoreTime"_s, u"IX_Money_xfdate"_s,
-                                  u"IX_Money_StoreTime"_s,   u"IX_DHRecord_DHDate"_s,    u"IX_CardLedger_UserID"_s};
+                                  u"IX_Money_StoreTime"_s,   u"IX_DHRecord_DHDate"_s,    u"IX_CardLedger_UserID"_s,
+                                  u"IX_Card_CodeKey"_s,      u"IX_Goods_CodeKey"_s};
         for (const QString &index : indexes)
             QVERIFY(f.exec(u"drop index "_s + index));
         QVERIFY(f.exec(u"update T_SchemaVersion set Version = 6"_s));

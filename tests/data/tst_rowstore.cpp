@@ -86,6 +86,47 @@ private slots:
         }
     }
 
+    // A store filled again reuses the blocks of the last fill (a list searched or
+    // refreshed): each fill reads back its own rows, whether it is smaller, larger,
+    // or has a row bigger than any kept block, and after release() too.
+    void refillsReadBackTheirOwnRows()
+    {
+        struct Fill
+        {
+            int columns;
+            int rows;
+            qsizetype width;
+        };
+        const Fill fills[] = {{3, 60000, 40}, {2, 100, 1}, {2, 70000, 12}, {4, 3, 9 << 20}, {1, 5000, 7}};
+        RowStore s;
+        int n = 0;
+        for (const Fill &f : fills) {
+            if (++n == 5)
+                s.release();
+            const std::vector<bool> tags(size_t(f.columns), false);
+            s.reset(f.columns, tags);
+            std::vector<RowStore::Ref> refs;
+            for (int r = 0; r < f.rows; ++r) {
+                Row row;
+                for (int c = 0; c < f.columns; ++c)
+                    row << QByteArray(f.width, char('a' + (r + c + n) % 26));
+                put(s, row, tags);
+                RowStore::Ref ref;
+                QVERIFY2(s.endRow(&ref), qPrintable(s.error()));
+                refs.push_back(ref);
+            }
+            QCOMPARE(s.storedRows(), qint64(f.rows));
+            for (int r = 0; r < f.rows; ++r)
+                for (int c = 0; c < f.columns; ++c) {
+                    const RowStore::Cell cell = s.at(refs[size_t(r)], c);
+                    QVERIFY(!cell.null);
+                    QCOMPARE(cell.size, f.width);
+                    QCOMPARE(cell.data[0], char('a' + (r + c + n) % 26));
+                    QCOMPARE(cell.data[f.width - 1], char('a' + (r + c + n) % 26));
+                }
+        }
+    }
+
     // A row past what the store addresses is refused with a text for the
     // operator; the rows before it stay readable and the store takes rows again.
     void refusesWhatItCannotAddress_data()

@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 #include "data/SchemaInstaller.h"
 
+#include <QSqlQuery>
+
 using namespace Qt::StringLiterals;
 
 // Card numbers and goods codes are unique keys; a database that already holds
@@ -21,6 +23,44 @@ class TstUniqueKeys : public QObject
 private slots:
     void init() { ORVALIS_INIT_DBFIXTURE(f); }
     void cleanup() { f.tearDown(); }
+
+    // Codes are looked up as lower(trim(code)) so blanks and case never make another
+    // code; that look-up reads its own index, not the whole table (a card read at the
+    // till, every row of an import).
+    void codeLookUpsReadTheirIndex_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("card number") << u"T_Card"_s << u"CardCode"_s << u"IX_Card_CodeKey"_s;
+        QTest::newRow("goods code") << u"T_Goods"_s << u"GoodsCode"_s << u"IX_Goods_CodeKey"_s;
+    }
+    void codeLookUpsReadTheirIndex()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, index);
+        QVERIFY(f.db().beginTransaction());
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(f.exec(u"insert into "_s + table + u" ("_s + column + u") values (?)"_s,
+                           {u"K%1"_s.arg(i, 5, 10, QChar(u'0'))}));
+        QVERIFY(f.db().commit());
+        QString e;
+        QVERIFY2(schema::analyze(f.db(), {table}, &e), qPrintable(e));
+        const QString lookUp = u"select count(*) from "_s + table + u" where lower(trim("_s + column + u")) = lower(?)"_s;
+        QSqlQuery q;
+        // The value is written into the plan's statement: PostgreSQL cannot prepare EXPLAIN.
+        QString constant = lookUp;
+        constant.replace(u"lower(?)"_s, u"lower('k00042')"_s);
+        QVERIFY2(f.db().query(q, (f.db().isSQLite() ? u"explain query plan "_s : u"explain "_s) + constant,
+                              SqlParams{}, &e),
+                 qPrintable(e));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(f.db().isSQLite() ? 3 : 0).toString();
+        QVERIFY2(plan.join(u'\n').contains(index, Qt::CaseInsensitive), qPrintable(plan.join(u'\n')));
+        QCOMPARE(f.scalar(lookUp, {u"k00042"_s}).toInt(), 1);
+    }
 
     void freshDatabaseRefusesDuplicates_data()
     {
