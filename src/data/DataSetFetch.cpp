@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "PgWire.h"
+#include "SqliteBind.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -104,8 +105,6 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
         return false;
     }
     const int np = sqlite3_bind_parameter_count(st);
-    std::vector<QByteArray> keep; // bound texts must outlive the statement's steps
-    keep.reserve(size_t(np));
     for (int i = 1; i <= np; ++i) {
         QVariant v;
         if (named) {
@@ -114,22 +113,7 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
         } else if (args && i - 1 < args->size()) {
             v = args->at(i - 1);
         }
-        v = m_db->toSql(v);
-        if (!v.isValid() || v.isNull()) {
-            sqlite3_bind_null(st, i);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
-            sqlite3_bind_int64(st, i, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(st, i, v.toDouble());
-            break;
-        default:
-            keep.push_back(v.toString().toUtf8());
-            sqlite3_bind_text(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-        }
+        sqlitebind::bind(st, i, m_db->toSql(v));
     }
 
     const int nc = sqlite3_column_count(st);

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "PgWire.h"
+#include "SqliteBind.h"
 
 #include "core/Format.h"
 #include "core/IniFile.h"
@@ -631,32 +632,8 @@ bool Database::execSqlite(sqlite3 *h, const QString &sql, const SqlArgs &args, F
         m_direct.insert(sql, st);
     }
     const int np = sqlite3_bind_parameter_count(st);
-    for (int i = 1; i <= np; ++i) {
-        const QVariant v = i - 1 < args.size() ? toSql(args.at(i - 1)) : QVariant();
-        if (!v.isValid() || v.isNull()) {
-            sqlite3_bind_null(st, i);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Bool:
-            sqlite3_bind_int64(st, i, v.toLongLong());
-            break;
-        case QMetaType::Double: case QMetaType::Float:
-            sqlite3_bind_double(st, i, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QString t = v.toString();
-            sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
+    for (int i = 1; i <= np; ++i)
+        sqlitebind::bind(st, i, i - 1 < args.size() ? toSql(args.at(i - 1)) : QVariant());
     int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW) // "… RETURNING" run for its effect only
         rc = sqlite3_step(st);
@@ -874,5 +851,32 @@ void Transaction::rollback()
     if (m_active) {
         m_active = false;
         m_db.rollback();
+    }
+}
+
+void sqlitebind::bind(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QString t = v.toString();
+        sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
     }
 }
