@@ -36,44 +36,20 @@ namespace {
 
 // ---------------------------------------------------------------- memory and time
 
-// Memory and CPU readers come from the shared bench support.
-using bench::peakKb;
-using bench::resetPeak;
-using bench::rssKb;
-using bench::threadCpuMs;
+// Time, CPU time, peak memory and the median come from the shared bench support;
+// a sample here also keeps how many rows the statement gave.
+using bench::median;
 
-double mb(long kb) { return double(kb) / 1024.0; }
-
-struct Sample
+struct Sample : bench::Sample
 {
-    double ms = 0;
-    double cpuMs = 0;
-    double peakMb = 0; // rise of the peak above the resident size at the start
-    qint64 rows = -1;  // -1: failed
+    qint64 rows = -1; // -1: failed
 };
 
 Sample measure(const std::function<qint64()> &work)
 {
-    resetPeak();
     Sample s;
-    const double rss = mb(rssKb());
-    const double cpu = threadCpuMs();
-    QElapsedTimer clock;
-    clock.start();
-    s.rows = work();
-    s.ms = double(clock.nsecsElapsed()) / 1e6;
-    s.cpuMs = threadCpuMs() - cpu;
-    s.peakMb = std::max(0.0, mb(peakKb()) - rss);
+    bench::measure([&] { return (s.rows = work()) >= 0; }, &s);
     return s;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // ---------------------------------------------------------------- raw reads
@@ -450,7 +426,7 @@ void run(const char *label, Database &db, RawReader &raw, int bills, int members
     explain(db, raw, "the top-ups", stats::renewals(db, month, {}));
     explain(db, raw, "the shift's bills", shiftBills);
     explain(db, raw, "the shift's top-ups", stats::shiftTopUps(db, shift));
-    std::printf("  peak resident size of the whole run so far: %.0f MB\n", mb(peakKb()));
+    std::printf("  peak resident size of the whole run so far: %.0f MB\n", double(bench::peakKb()) / 1024.0);
 }
 
 } // namespace

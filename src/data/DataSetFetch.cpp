@@ -3,7 +3,6 @@
 #include "PgWire.h"
 #include "SqliteBind.h"
 
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <sqlite3.h>
@@ -90,10 +89,7 @@ QVariant DataSet::paramValue(const SqlParams &params, const QString &name)
 
 bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlArgs *args)
 {
-    const QVariant hv = m_db->handle().driver()->handle();
-    sqlite3 *h = nullptr;
-    if (hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0)
-        h = *static_cast<sqlite3 *const *>(hv.constData());
+    sqlite3 *h = m_db->sqliteHandle();
     if (!h)
         return fetchGeneric(sql, named, args);
 

@@ -428,9 +428,7 @@ bool Database::run(QSqlQuery &q, const QString &sql, const SqlParams *named, con
 // says when to read the new shape and prepare the kept statements anew.
 bool Database::sqliteSchemaChanged()
 {
-    const QVariant hv = handle().driver()->handle();
-    sqlite3 *h = hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(hv.constData())
-                                                                         : nullptr;
+    sqlite3 *h = sqliteHandle();
     if (!h)
         return true;
     if (!m_schemaProbe && sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &m_schemaProbe, nullptr) != SQLITE_OK) {

@@ -57,6 +57,9 @@ public:
     Backend backend() const { return m_backend; }
     bool isSQLite() const { return m_backend == Backend::SQLite; }
     QSqlDatabase handle() const;
+    // SQLite: the connection's own sqlite3 handle, for reading and writing past QtSql;
+    // null on PostgreSQL.
+    sqlite3 *sqliteHandle() const;
     QString connectionName() const { return m_name; }
     const ConnectionSettings &settings() const { return m_settings; }
 
@@ -166,7 +169,6 @@ private:
     void attachPg();
     bool sqliteSchemaChanged();
     void finishSchemaProbe();
-    sqlite3 *sqliteHandle() const;
     // SQLite: a write with values runs on sqlite3 itself, its statement kept prepared
     // by its text (QtSql's binding cost more than the statement). sqlite3 prepares a
     // kept statement again by itself when a table's shape changed, and nothing here

@@ -99,19 +99,23 @@ Statement memberSummary(const Database &db, const Period &p, const QString &card
     // period's lines by hash, as the bill view does, and sums the view fastest.
     // SQLite would sort the whole period per bill for the view's grouping; there
     // each bill's lines are looked up by their index instead.
-    const QString column = db.isSQLite() ? u"k.CardCode"_s : u"s.CardCode"_s;
-    QString where = listPeriodCondition(db.isSQLite() ? u"b.CashDate"_s : u"s.CashDate"_s);
     SqlArgs args = periodArgs(p);
-    addContains(db, where, args, column, cardFilter);
-    const QString perCard = db.isSQLite()
-        ? QString(u"select k.CardCode as CardCode, "_s + db.roundMoney(u"sum(b.CashMoney)"_s)
+    QString perCard;
+    if (db.isSQLite()) {
+        QString where = listPeriodCondition(u"b.CashDate"_s);
+        addContains(db, where, args, u"k.CardCode"_s, cardFilter);
+        perCard = u"select k.CardCode as CardCode, "_s + db.roundMoney(u"sum(b.CashMoney)"_s)
                   + u" as CashMoney, sum(case when k.NewCard = '"_s + members::KindCount
                   + u"' then coalesce(b.Percent, 0) else coalesce((select sum(d.Cent) from T_CardCashDetail d "
                     u"where d.BillCode = b.BillCode), 0) end) as Cent "
                     u"from T_CardCash b join T_Card k on k.UserID = b.UserID where "_s
-                  + where + u" group by k.CardCode"_s)
-        : QString(u"select s.CardCode as CardCode, "_s + db.roundMoney(u"sum(s.CashMoney)"_s)
-                  + u" as CashMoney, sum(s.Cent) as Cent from S_Cash s where "_s + where + u" group by s.CardCode"_s);
+                  + where + u" group by k.CardCode"_s;
+    } else {
+        QString where = listPeriodCondition(u"s.CashDate"_s);
+        addContains(db, where, args, u"s.CardCode"_s, cardFilter);
+        perCard = u"select s.CardCode as CardCode, "_s + db.roundMoney(u"sum(s.CashMoney)"_s)
+                  + u" as CashMoney, sum(s.Cent) as Cent from S_Cash s where "_s + where + u" group by s.CardCode"_s;
+    }
     const QString sql =
         u"select t.CardCode as CardCode, t.CashMoney as CashMoney, t.Cent as Cent, 0 as F_Flag, "
         u"c.MemName as MemName, c.Sex as Sex, c.tel as tel, c.Mobile as Mobile, c.CardLevel as CardLevel, "
