@@ -76,4 +76,4 @@ SELECT
 FROM T_Temp_MemCount t
 LEFT JOIN T_Card c ON c.CardCode = t.CardCode;
 
-INSERT INTO T_SchemaVersion (Version) VALUES (8);
+INSERT INTO T_SchemaVersion (Version) VALUES (9);

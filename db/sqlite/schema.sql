@@ -138,6 +138,7 @@ CREATE TABLE T_DHRecord (
 --   计次消费  count-card use (Money counts uses)
 --   换卡      card number changed (no amount moves)
 --   结帐清零  discount-card checkout sets the balance to 0
+--   删除会员  the member was deleted: what was left on the card leaves it
 CREATE TABLE T_CardLedger (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   CardCode VARCHAR(50) COLLATE NOCASE,
@@ -148,6 +149,14 @@ CREATE TABLE T_CardLedger (
   BillCode VARCHAR(50) COLLATE NOCASE,
   UserName VARCHAR(20) COLLATE NOCASE,
   LogTime DATETIME
+);
+
+-- The last bill number given out per day ("XF-2024-03-05" → 7 after XF-2024-03-05-0007).
+-- A bill takes its number here in the transaction that stores it (a checkout that
+-- rolls back gives it back), so a number is given once, even after its bill was deleted.
+CREATE TABLE T_BillCounter (
+  Prefix VARCHAR(30) COLLATE NOCASE PRIMARY KEY,
+  LastNumber INTEGER NOT NULL DEFAULT 0
 );
 
 -- Goods

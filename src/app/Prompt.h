@@ -19,6 +19,8 @@ public:
         QString text;
         Icon icon = Icon::None;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        // The answer Enter gives; NoButton: Yes when there is one.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     virtual ~Prompt() = default;
@@ -37,6 +39,10 @@ public:
     static void setProgramTitle(const QString &title);
     // A Yes/No question; true on Yes.
     static bool yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon = Icon::Question);
+    // A Yes/No question whose default answer is No (Enter keeps things as they are), for
+    // what cannot be undone; true on Yes.
+    static bool yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text,
+                               Icon icon = Icon::Warning);
     // A database failure that no rule catches: shown once, with the server's text.
     static void databaseError(QWidget *parent, const QString &serverText);
 
@@ -77,7 +83,8 @@ protected:
 };
 
 // For tests: records every message and answers from queues. A question with no
-// queued answer is answered with the default button (Yes for Yes/No, else Ok);
+// queued answer is answered with its default button (Yes for Yes/No unless the
+// question names another, else Ok);
 // a file dialog with no queued answer is cancelled.
 class ScriptedPrompt : public Prompt
 {

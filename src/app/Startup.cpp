@@ -199,8 +199,8 @@ static int checkLedger()
     for (const QString &d : std::as_const(data.DuplicateKeys))
         std::printf("重复编号 %s\n", qPrintable(d));
     for (const auto &m : bad)
-        std::printf("卡号 %s: 余额 %s, 流水合计 %s\n", qPrintable(m.cardCode), qPrintable(m.balance.toString(2)),
-                    qPrintable(m.journal.toString(2)));
+        std::printf("卡号 %s%s: 余额 %s, 流水合计 %s\n", qPrintable(m.cardCode), m.deleted ? "(会员已删除)" : "",
+                    qPrintable(m.balance.toString(2)), qPrintable(m.journal.toString(2)));
     if (bad.isEmpty())
         std::printf("所有卡的余额与流水一致\n");
     return bad.isEmpty() ? 0 : 1;

@@ -24,13 +24,23 @@ qint64 BillSequence(const QString &prefix, const QString &code)
     return seq.toLongLong();
 }
 
-QString NextBillCode(const QString &prefix, const QStringList &codesOfDay)
+qint64 HighestBillSequence(const QString &prefix, const QStringList &codes)
 {
     // The highest number, not the last code in text order: -10000 sorts before -9999.
     qint64 highest = 0;
-    for (const QString &code : codesOfDay)
+    for (const QString &code : codes)
         highest = std::max(highest, BillSequence(prefix, code));
-    return prefix + u'-' + QString::number(highest + 1).rightJustified(4, u'0');
+    return highest;
+}
+
+QString BillCode(const QString &prefix, qint64 sequence)
+{
+    return prefix + u'-' + QString::number(sequence).rightJustified(4, u'0');
+}
+
+QString NextBillCode(const QString &prefix, const QStringList &codesOfDay)
+{
+    return BillCode(prefix, HighestBillSequence(prefix, codesOfDay) + 1);
 }
 
 Money LineAmount(Money price, double number, double discount) { return price.times(number * discount); }
@@ -43,10 +53,12 @@ QList<LineResult> ApplyLineAmounts(const QList<BillLine> &lines, double ratio)
     out.reserve(lines.size());
     for (const BillLine &l : lines) {
         const Money amount = LineAmount(l);
-        out << LineResult{amount, ratio > 0 ? amount.toDouble() / ratio : 0.0};
+        out << LineResult{amount, LinePoints(amount, ratio)};
     }
     return out;
 }
+
+double LinePoints(const Money &amount, double ratio) { return ratio > 0 ? amount.toDouble() / ratio : 0.0; }
 
 Money BillTotal(const QList<BillLine> &lines)
 {

@@ -22,6 +22,10 @@ QString BillCodePrefix(const QDate &day);
 QString NextBillCode(const QString &prefix, const QStringList &codesOfDay);
 // The sequence of a code of that day, or -1 when the code has none.
 qint64 BillSequence(const QString &prefix, const QString &code);
+// The highest sequence among codes of that day (others skipped); 0 when there is none.
+qint64 HighestBillSequence(const QString &prefix, const QStringList &codes);
+// The code of a day's sequence: four digits at least ("XF-2024-03-05-0007").
+QString BillCode(const QString &prefix, qint64 sequence);
 
 // ---- lines ----
 
@@ -45,6 +49,8 @@ struct LineResult
     Money amount; // the line's CashMoney
     double cent;  // the line's points: amount ÷ ratio, unrounded
 };
+// A line's points for its amount and a points ratio (money per point): unrounded.
+double LinePoints(const Money &amount, double ratio);
 // Each line's amount and points for a points ratio (money per point), first to last.
 QList<LineResult> ApplyLineAmounts(const QList<BillLine> &lines, double ratio);
 // The bill total: the sum of the rounded line amounts.

@@ -120,6 +120,8 @@ public:
     QString lastError() const { return m_lastError; }
     // The backend's own code of the last failure (SQLite result code, PostgreSQL SQLSTATE), if any.
     QString lastErrorCode() const { return m_lastCode; }
+    // Forgets that code, so that lastErrorCode() afterwards names only what failed since.
+    void clearLastErrorCode() { m_lastCode.clear(); }
 
     // Called after a broken PostgreSQL connection was opened again, with a text for the operator.
     void setReconnectNotice(std::function<void(const QString &)> notice) { m_reconnectNotice = std::move(notice); }

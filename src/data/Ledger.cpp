@@ -15,6 +15,30 @@ bool record(Database &db, const Entry &e, QString *error)
                    error);
 }
 
+namespace {
+
+// Journals whose member is gone, with the card number last written and the sum.
+QList<Mismatch> deletedJournals(Database &db, QString *error)
+{
+    QList<Mismatch> out;
+    QSqlQuery q;
+    if (!db.query(q, u"SELECT l.UserID, COALESCE(SUM(l.Change), 0), "
+                     u"(SELECT k.CardCode FROM T_CardLedger k WHERE k.UserID = l.UserID ORDER BY k.ID DESC LIMIT 1) "
+                     u"FROM T_CardLedger l WHERE NOT EXISTS (SELECT 1 FROM T_Card c WHERE c.UserID = l.UserID) "
+                     u"GROUP BY l.UserID ORDER BY l.UserID"_s,
+                  SqlParams{}, error))
+        return out;
+    while (q.next()) {
+        // Compared as money in the program: a SQLite sum of decimals may leave a residue.
+        const Money journal = Money::fromVariant(q.value(1));
+        if (!journal.isZero())
+            out << Mismatch{q.value(0).toLongLong(), q.value(2).toString(), Money(), journal, true};
+    }
+    return out;
+}
+
+} // namespace
+
 QList<Mismatch> mismatches(Database &db, QString *error)
 {
     QList<Mismatch> out;
@@ -31,7 +55,27 @@ QList<Mismatch> mismatches(Database &db, QString *error)
         if (balance != journal)
             out << Mismatch{q.value(0).toLongLong(), q.value(1).toString(), balance, journal};
     }
+    q.finish();
+    QString e;
+    out += deletedJournals(db, &e);
+    if (!e.isEmpty() && error)
+        *error = e;
     return out;
+}
+
+bool closeJournalsOfDeletedMembers(Database &db, QString *error)
+{
+    QString e;
+    const QList<Mismatch> open = deletedJournals(db, &e);
+    if (!e.isEmpty()) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    for (const Mismatch &m : open)
+        if (!record(db, {m.cardCode, m.userId, MemberDeleted, -m.journal, Money(), {}, {}}, error))
+            return false;
+    return true;
 }
 
 } // namespace ledger

@@ -19,6 +19,9 @@ inline const QString TransferIn = QStringLiteral("转入");
 inline const QString CountUse = QStringLiteral("计次消费");
 inline const QString CardChange = QStringLiteral("换卡");
 inline const QString CashCheckout = QStringLiteral("结帐清零");
+// The member was deleted: what was left on the card leaves it, so the journal of a
+// deleted card still adds up to its last balance, 0.
+inline const QString MemberDeleted = QStringLiteral("删除会员");
 
 struct Entry
 {
@@ -39,8 +42,14 @@ struct Mismatch
     QString cardCode;
     Money balance;
     Money journal;
+    bool deleted = false; // the member is gone: the journal must add up to 0
 };
-// Cards whose Money differs from the sum of their journal rows.
+// Cards whose Money differs from the sum of their journal rows, and deleted
+// members whose journal does not add up to 0 (their balance left without a row).
 QList<Mismatch> mismatches(Database &db, QString *error = nullptr);
+
+// Writes the missing "删除会员" row for every deleted member whose journal does not
+// add up to 0: members deleted before the delete wrote that row themselves.
+bool closeJournalsOfDeletedMembers(Database &db, QString *error = nullptr);
 
 } // namespace ledger

@@ -1,6 +1,7 @@
 #include "SchemaInstaller.h"
 
 #include "Database.h"
+#include "Ledger.h"
 #include "core/Pinyin.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ static void initResources()
 
 namespace schema {
 
-int currentVersion() { return 8; }
+int currentVersion() { return 9; }
 
 QStringList splitStatements(const QString &text)
 {
@@ -168,6 +169,10 @@ static bool afterStep(Database &db, int version, QString *error)
     case 8:
         // The planner chooses an expression's index only once it has its statistics.
         return analyze(db, {u"T_Card"_s, u"T_Goods"_s}, error);
+    case 9:
+        // Members deleted before this version took their balance away without a journal
+        // row; the row is written now so that every card's journal adds up.
+        return ledger::closeJournalsOfDeletedMembers(db, error);
     default:
         return true;
     }

@@ -9,6 +9,7 @@
 #include "U_email.h"
 #include "app/Actions.h"
 #include "app/Prompt.h"
+#include "app/Session.h"
 #include "app/U_data.h"
 #include "app/WindowHost.h"
 #include "grid/DataGrid.h"
@@ -30,6 +31,54 @@ void refreshMemberList()
         list->N5Click();
     else if (TFrm_Data *dm = Frm_Data(); dm && dm->Qry_Card->isOpen())
         dm->Qry_Card->refresh();
+}
+
+// A member of the list as the delete question names it and the delete checks it.
+struct Leaving
+{
+    qint64 userId = 0;
+    Money balance; // as the list shows it: money, or uses on a count card
+    QString name;  // "张三（卡号 S001）"
+    QString left;  // what is left on the card, empty when nothing
+};
+
+Leaving leavingAt(DataSet *cards, int row)
+{
+    Leaving m;
+    m.userId = cards->value(row, u"UserID"_s).toLongLong();
+    m.balance = cards->money(row, u"Money"_s);
+    m.name = cards->value(row, u"MemName"_s).toString().trimmed() + u"（卡号 "_s
+             + cards->value(row, u"CardCode"_s).toString().trimmed() + u"）"_s;
+    if (!m.balance.isZero())
+        m.left = cards->value(row, u"NewCard"_s).toString() == KindCount
+                     ? u"剩余 "_s + m.balance.toPlainString() + u" 次"_s
+                     : u"余额 "_s + m.balance.toString(2) + u" 元"_s;
+    return m;
+}
+
+// The question before members are deleted. Members with something left on their card
+// are named with it, and the default answer is then No: the balance leaves with them.
+bool confirmDelete(QWidget *parent, const QList<Leaving> &members)
+{
+    QStringList withBalance;
+    for (const Leaving &m : members)
+        if (!m.left.isEmpty())
+            withBalance << m.name + u" "_s + m.left;
+    const bool one = members.size() == 1;
+    if (withBalance.isEmpty())
+        return Prompt::yesNo(parent, u"警告"_s, one ? u"确定要删除这条会员记录吗！"_s : u"确定要删除这批会员记录吗！"_s,
+                             Prompt::Icon::Warning);
+    constexpr int Shown = 20;
+    const qsizetype more = withBalance.size() - Shown;
+    if (more > 0) {
+        withBalance.resize(Shown);
+        withBalance << u"……另有 %1 位会员的卡中也有余额"_s.arg(more);
+    }
+    const QString text = (one ? u"会员 "_s + withBalance.first() + u"。\n"_s
+                              : u"下列会员的卡中还有余额：\n"_s + withBalance.join(u'\n') + u"\n"_s)
+                         + u"删除后卡中余额随会员一起注销（记入余额流水），不能恢复。\n"_s
+                         + (one ? u"确定要删除这个会员吗？"_s : u"确定要删除这批会员记录吗？"_s);
+    return Prompt::yesNoDefaultNo(parent, u"警告"_s, text);
 }
 
 void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
@@ -108,24 +157,20 @@ void DelCardExecute(QWidget *parent)
         Prompt::information(parent, u"提示"_s, u"没有删除的记录！"_s);
         return;
     }
-    const QList<int> rows = list->memberGrid()->selectedRows();
+    // Keys and balances first: the rows move as members go.
+    QList<int> rows = list->memberGrid()->selectedRows();
+    if (rows.size() < 2)
+        rows = {cards->currentRow()};
+    QList<Leaving> members;
+    for (int r : std::as_const(rows))
+        members << leavingAt(cards, r);
+    if (!confirmDelete(parent, members))
+        return;
     Database &db = dm->ADOConnection1;
-    if (rows.size() < 2) {
-        if (Prompt::yesNo(parent, u"警告"_s, u"确定要删除这条会员记录吗！"_s, Prompt::Icon::Warning)) {
-            QString error;
-            if (!DeleteMember(db, cards->value(u"UserID"_s).toLongLong(), &error))
-                Prompt::show(parent, u"错误"_s, u"删除会员记录失败,请与软件开发商联系!"_s, Prompt::Icon::Critical);
-        }
-    } else if (Prompt::yesNo(parent, u"警告"_s, u"确定要删除这批会员记录吗！"_s, Prompt::Icon::Warning)) {
-        // Keys first: the rows move as members go.
-        QList<qint64> ids;
-        for (int r : rows)
-            ids << cards->value(r, u"UserID"_s).toLongLong();
-        for (qint64 id : ids) {
-            QString error;
-            if (!DeleteMember(db, id, &error))
-                Prompt::show(parent, u"错误"_s, u"批量删除会员记录失败,请与软件开发商联系!"_s, Prompt::Icon::Critical);
-        }
+    for (const Leaving &m : std::as_const(members)) {
+        QString error;
+        if (!DeleteMember(db, m.userId, m.balance, Session::instance().CurrentOperator, &error))
+            Prompt::show(parent, u"错误"_s, u"删除会员 "_s + m.name + u" 失败："_s + error, Prompt::Icon::Critical);
     }
     refreshMemberList();
 }

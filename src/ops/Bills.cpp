@@ -2,9 +2,12 @@
 
 #include "CardAccount.h"
 #include "MemberRules.h"
+#include "data/RowWriter.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -16,18 +19,6 @@ const QString LostNoNewBill = QStringLiteral("会员卡不可用，不能新增�
 const QString LostNoEdit = QStringLiteral("会员卡不可用，不能编辑消费！");
 const QString LostNoDelete = QStringLiteral("会员卡不可用，不能删除消费！");
 const QString BillGone = QStringLiteral("记录已被其他用户删除或修改");
-
-OpResult codesOfDay(Database &db, const QString &prefix, QStringList *codes)
-{
-    QSqlQuery q;
-    QString e;
-    if (!db.query(q, u"SELECT BillCode FROM T_CardCash WHERE BillCode LIKE ? ORDER BY BillCode"_s,
-                  SqlArgs{QString(prefix + u"-%"_s)}, &e))
-        return dbFailure(e);
-    while (q.next())
-        *codes << q.value(0).toString();
-    return OpResult::done();
-}
 
 OpResult billCodeTaken(Database &db, const QString &code, bool *taken)
 {
@@ -41,27 +32,58 @@ OpResult billCodeTaken(Database &db, const QString &code, bool *taken)
     return OpResult::done();
 }
 
-// The number the bill is stored under: the one shown, or the next free one of the
-// same day when another workstation stored it first.
-OpResult freeBillCode(Database &db, const QString &shown, const QDate &today, QString *code)
+// The highest sequence stored under a day's prefix, for a counter that does not
+// exist yet. The bills are found by the day they were stored on or are dated
+// (both indexed), not by the text of their number: on PostgreSQL the number is
+// citext, whose LIKE reads the whole table, and a text range would follow the
+// server's collation.
+OpResult highestStoredSequence(Database &db, const QDate &day, qint64 *highest)
 {
-    const QString proposal = shown.trimmed();
-    QString prefix = bills::BillCodePrefix(today);
-    if (proposal.size() > prefix.size() && bills::BillSequence(proposal.left(prefix.size()), proposal) > 0)
-        prefix = proposal.left(prefix.size());
-    bool taken = true;
-    if (bills::BillSequence(prefix, proposal) > 0)
-        if (OpResult r = billCodeTaken(db, proposal, &taken); !r)
-            return r;
-    if (!taken) {
-        *code = proposal;
-        return OpResult::done();
-    }
+    QSqlQuery q;
+    QString e;
+    if (!db.query(q, u"SELECT BillCode FROM T_CardCash WHERE (StoreTime >= ? AND StoreTime < ?) OR CashDate = ?"_s,
+                  SqlArgs{QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)), day}, &e))
+        return dbFailure(e);
     QStringList codes;
-    if (OpResult r = codesOfDay(db, prefix, &codes); !r)
-        return r;
-    *code = bills::NextBillCode(prefix, codes);
+    while (q.next())
+        codes << q.value(0).toString();
+    *highest = bills::HighestBillSequence(bills::BillCodePrefix(day), codes);
     return OpResult::done();
+}
+
+// Takes the next number of the day from its counter, in the caller's transaction:
+// the counter's row stays locked until that commits, and a rollback gives the number
+// back. The first bill of a day starts the counter after the highest number stored.
+OpResult takeBillCode(Database &db, const QDate &day, QString *code)
+{
+    const QString prefix = bills::BillCodePrefix(day);
+    for (int passed = 0; passed < 100000; ++passed) {
+        QVariantList row;
+        QString e;
+        if (!db.fetchRow(u"UPDATE T_BillCounter SET LastNumber = LastNumber + 1 WHERE Prefix = ? RETURNING LastNumber"_s,
+                         SqlArgs{prefix}, &row, &e))
+            return dbFailure(e);
+        if (row.isEmpty()) {
+            qint64 highest = 0;
+            if (OpResult r = highestStoredSequence(db, day, &highest); !r)
+                return r;
+            // Two first bills of a day at once: the second waits for the first's row
+            // and counts on from it.
+            if (!db.fetchRow(u"INSERT INTO T_BillCounter (Prefix, LastNumber) VALUES (?, ?) ON CONFLICT (Prefix) "
+                             u"DO UPDATE SET LastNumber = T_BillCounter.LastNumber + 1 RETURNING LastNumber"_s,
+                             SqlArgs{prefix, highest + 1}, &row, &e))
+                return dbFailure(e);
+            if (row.isEmpty())
+                return OpResult::fail(u"单号计数没有写入"_s);
+        }
+        *code = bills::BillCode(prefix, row.at(0).toLongLong());
+        // A number stored without the counter (by hand, or by a day's bills that its
+        // start missed) is passed over rather than refused by the unique index.
+        bool taken = false;
+        if (OpResult r = billCodeTaken(db, *code, &taken); !r || !taken)
+            return r;
+    }
+    return OpResult::fail(u"找不到可用的单号"_s);
 }
 
 struct MemberRow
@@ -92,15 +114,33 @@ OpResult readMember(Database &db, qint64 userId, MemberRow *m)
     return OpResult::done();
 }
 
-OpResult storeOnce(Database &db, const BillDraft &d, double ratio, const QString &shown, QString &billCode,
-                   StoredBill *out)
+} // namespace
+
+OpResult NextBillCode(Database &db, const QDate &day, QString *code)
 {
-    return inTransaction(db, [&]() -> OpResult {
-        if (OpResult r = account::lockCard(db, d.userId); !r)
+    bool found = false;
+    QString e;
+    const QVariant last =
+        db.scalar(u"SELECT LastNumber FROM T_BillCounter WHERE Prefix = ?"_s, SqlArgs{bills::BillCodePrefix(day)}, &found, &e);
+    if (!found && !e.isEmpty())
+        return dbFailure(e);
+    qint64 highest = last.toLongLong();
+    if (!found)
+        if (OpResult r = highestStoredSequence(db, day, &highest); !r)
             return r;
-        // The number is looked up once the member is ours: a checkout that waited
-        // for another of the same member sees the number that one took.
-        if (OpResult r = freeBillCode(db, shown, QDate::currentDate(), &billCode); !r)
+    *code = bills::BillCode(bills::BillCodePrefix(day), highest + 1);
+    return OpResult::done();
+}
+
+OpResult StoreBill(Database &db, const BillDraft &d, StoredBill *out)
+{
+    double ratio = 0;
+    if (!bills::ParsePointsRatio(d.ratioText, &ratio))
+        return OpResult::fail(BadPointsRatio);
+    return inTransaction(db, [&]() -> OpResult {
+        // The member's row first, as every operation on a member takes it; the day's
+        // bill number once the checks passed, so that its counter is held no longer than needed.
+        if (OpResult r = account::lockCard(db, d.userId); !r)
             return r;
         MemberRow m;
         if (OpResult r = readMember(db, d.userId, &m); !r)
@@ -110,6 +150,9 @@ OpResult storeOnce(Database &db, const BillDraft &d, double ratio, const QString
         const bool moneyCard = m.kind == members::KindStored || m.kind == members::KindUpgrade;
         if (!moneyCard && m.kind != members::KindDiscount)
             return OpResult::fail(m.kind + u"不能新增消费！"_s);
+        QString billCode;
+        if (OpResult r = takeBillCode(db, QDate::currentDate(), &billCode); !r)
+            return r;
 
         const QList<bills::LineResult> amounts = bills::ApplyLineAmounts(d.lines, ratio);
         Money total;
@@ -173,51 +216,6 @@ OpResult storeOnce(Database &db, const BillDraft &d, double ratio, const QString
     });
 }
 
-// Bill numbers are not reserved: when another workstation stores the same number
-// between our look-up and our insert, the unique index refuses ours and the whole
-// store runs again with the next free number. Inside a caller's transaction there
-// is no second try. `store` gets the number shown and sets the number it used.
-OpResult withFreeBillCode(Database &db, const QString &shownFirst,
-                          const std::function<OpResult(const QString &shown, QString &code)> &store)
-{
-    const bool retry = !db.inTransaction();
-    QString shown = shownFirst;
-    OpResult last;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QString code;
-        last = store(shown, code);
-        if (last || !retry || code.isEmpty())
-            return last;
-        bool taken = false;
-        if (OpResult r = billCodeTaken(db, code, &taken); !r || !taken)
-            return last;
-        shown = code;
-    }
-    return last;
-}
-
-} // namespace
-
-OpResult NextBillCode(Database &db, const QDate &day, QString *code)
-{
-    const QString prefix = bills::BillCodePrefix(day);
-    QStringList codes;
-    if (OpResult r = codesOfDay(db, prefix, &codes); !r)
-        return r;
-    *code = bills::NextBillCode(prefix, codes);
-    return OpResult::done();
-}
-
-OpResult StoreBill(Database &db, const BillDraft &draft, StoredBill *stored)
-{
-    double ratio = 0;
-    if (!bills::ParsePointsRatio(draft.ratioText, &ratio))
-        return OpResult::fail(BadPointsRatio);
-    return withFreeBillCode(db, draft.billCode, [&](const QString &shown, QString &code) {
-        return storeOnce(db, draft, ratio, shown, code, stored);
-    });
-}
-
 OpResult StoreCountUse(Database &db, const CountUse &use, StoredCountUse *stored)
 {
     if (use.uses <= 0)
@@ -226,87 +224,142 @@ OpResult StoreCountUse(Database &db, const CountUse &use, StoredCountUse *stored
     if (!bills::ParsePointsRatio(use.pointsText, &perUse))
         return OpResult::fail(BadPointsRatio);
     const double points = double(use.uses) * perUse;
-    return withFreeBillCode(db, use.billCode, [&](const QString &shown, QString &billCode) {
-        return inTransaction(db, [&]() -> OpResult {
-            if (OpResult r = account::lockCard(db, use.userId); !r)
-                return r;
-            if (OpResult r = freeBillCode(db, shown, QDate::currentDate(), &billCode); !r)
-                return r;
-            MemberRow m;
-            if (OpResult r = readMember(db, use.userId, &m); !r)
-                return r;
-            if (m.state == members::StateLost)
-                return OpResult::fail(LostNoNewBill);
-            if (m.kind != members::KindCount)
-                return OpResult::fail(m.kind + u"不能计次消费！"_s);
-            // The guarded update decides: uses left before it, whatever this window showed.
-            qint64 remaining = 0;
-            if (OpResult r = account::useCount(db, use.userId, use.uses, billCode, use.operatorName, &remaining); !r)
-                return r;
-            const qint64 before = remaining + use.uses;
-            const QVariant usesAsAmount = db.money(Money::fromUnits(use.uses * 10000));
-            QString e;
-            if (!db.exec(u"INSERT INTO T_CardCash (CashDate, Percent, Time, F_User, CardCode, UserID, CashMoney, Money, "
-                         u"Remark, BillCode, StoreTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                         SqlArgs{QDate::currentDate(), points, double(use.uses), use.recorder.trimmed(), m.cardCode,
-                                 use.userId, usesAsAmount, double(before), use.remark.trimmed(), billCode,
-                                 QDateTime::currentDateTime()},
-                         &e)
-                || !db.exec(u"INSERT INTO T_CardCashDetail (CardCode, BillCode, Cent) VALUES (?, ?, ?)"_s,
-                            SqlArgs{m.cardCode, billCode, points}, &e))
-                return dbFailure(e);
-            if (OpResult r = account::RecomputeMemberTotals(db, use.userId); !r)
-                return r;
-            if (stored) {
-                stored->billCode = billCode;
-                stored->remaining = remaining;
-                stored->points = points;
-            }
-            return OpResult::done();
-        });
-    });
-}
-
-OpResult EditBill(Database &db, const BillHeader &h)
-{
-    double ratio = 0;
-    if (!bills::ParsePointsRatio(h.ratioText, &ratio))
-        return OpResult::fail(BadPointsRatio);
-    const QString code = h.billCode.trimmed();
     return inTransaction(db, [&]() -> OpResult {
-        bool ok = false;
-        QString e;
-        const QVariant userId =
-            db.scalar(u"SELECT UserID FROM T_CardCash WHERE BillCode = ?"_s, SqlArgs{code}, &ok, &e);
-        if (!ok)
-            return e.isEmpty() ? OpResult::fail(BillGone) : dbFailure(e);
+        if (OpResult r = account::lockCard(db, use.userId); !r)
+            return r;
         MemberRow m;
-        if (OpResult r = readMember(db, userId.toLongLong(), &m); !r)
+        if (OpResult r = readMember(db, use.userId, &m); !r)
             return r;
         if (m.state == members::StateLost)
-            return OpResult::fail(LostNoEdit);
-        const QString remark = h.remark.trimmed();
-        if (!db.exec(u"UPDATE T_CardCash SET Remark = ?, CashDate = ?, Percent = ?, F_User = ? WHERE BillCode = ?"_s,
-                     SqlArgs{remark, h.cashDate, ratio, h.recorder.trimmed(), code}, &e)
-            || !db.exec(u"UPDATE T_CardCashDetail SET Remark = ? WHERE BillCode = ?"_s, SqlArgs{remark, code}, &e))
+            return OpResult::fail(LostNoNewBill);
+        if (m.kind != members::KindCount)
+            return OpResult::fail(m.kind + u"不能计次消费！"_s);
+        QString billCode;
+        if (OpResult r = takeBillCode(db, QDate::currentDate(), &billCode); !r)
+            return r;
+        // The guarded update decides: the uses left as it finds them, whatever this window showed.
+        qint64 remaining = 0;
+        if (OpResult r = account::useCount(db, use.userId, use.uses, billCode, use.operatorName, &remaining); !r)
+            return r;
+        const QVariant usesAsAmount = db.money(Money::fromUnits(use.uses * 10000));
+        QString e;
+        if (!db.exec(u"INSERT INTO T_CardCash (CashDate, Percent, Time, F_User, CardCode, UserID, CashMoney, Money, "
+                     u"Remark, BillCode, StoreTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                     SqlArgs{QDate::currentDate(), points, double(use.uses), use.recorder.trimmed(), m.cardCode,
+                             use.userId, usesAsAmount, double(remaining), use.remark.trimmed(), billCode,
+                             QDateTime::currentDateTime()},
+                     &e)
+            || !db.exec(u"INSERT INTO T_CardCashDetail (CardCode, BillCode, Cent) VALUES (?, ?, ?)"_s,
+                        SqlArgs{m.cardCode, billCode, points}, &e))
             return dbFailure(e);
+        if (OpResult r = account::RecomputeMemberTotals(db, use.userId); !r)
+            return r;
+        if (stored) {
+            stored->billCode = billCode;
+            stored->remaining = remaining;
+            stored->points = points;
+        }
         return OpResult::done();
     });
 }
 
-OpResult DeleteBill(Database &db, const QString &billCode, const QString &operatorName)
+namespace {
+
+// The bill the list showed, taken for this transaction: its member's row first (the
+// order of every operation on a member), then the bill read again by its key under
+// that lock. Refused when the key is gone or holds another number.
+OpResult takeBill(Database &db, const BillRef &ref, qint64 *userId, Money *amount)
 {
-    const QString code = billCode.trimmed();
-    return inTransaction(db, [&]() -> OpResult {
+    const QString code = ref.billCode.trimmed();
+    for (int pass = 0; pass < 2; ++pass) {
         QVariantList bill;
         QString e;
-        if (!db.fetchRow(u"SELECT UserID, CashMoney FROM T_CardCash WHERE BillCode = ?"_s, SqlArgs{code}, &bill, &e))
+        if (!db.fetchRow(u"SELECT UserID, BillCode, CashMoney FROM T_CardCash WHERE CashID = ?"_s, SqlArgs{ref.cashId},
+                         &bill, &e))
             return dbFailure(e);
-        if (bill.isEmpty())
+        if (bill.isEmpty() || bill.at(1).toString().trimmed().compare(code, Qt::CaseInsensitive) != 0)
             return OpResult::fail(BillGone);
-        const qint64 userId = bill.at(0).toLongLong();
-        const Money amount = Money::fromVariant(bill.at(1));
-        if (OpResult r = account::lockCard(db, userId); !r)
+        if (pass == 1) {
+            if (bill.at(0).toLongLong() != *userId)
+                return OpResult::fail(BillGone);
+            *amount = Money::fromVariant(bill.at(2));
+            return OpResult::done();
+        }
+        *userId = bill.at(0).toLongLong();
+        if (OpResult r = account::lockCard(db, *userId); !r)
+            return r;
+    }
+    return OpResult::fail(BillGone);
+}
+
+// Every line of the bill gets the points of its amount at the new ratio.
+OpResult repointLines(Database &db, const QString &billCode, double ratio)
+{
+    QSqlQuery q;
+    QString e;
+    if (!db.query(q, u"SELECT ID, CashMoney FROM T_CardCashDetail WHERE BillCode = ? ORDER BY ID"_s, SqlArgs{billCode}, &e))
+        return dbFailure(e);
+    QList<QPair<qint64, double>> points;
+    while (q.next())
+        points.append({q.value(0).toLongLong(), bills::LinePoints(Money::fromVariant(q.value(1)), ratio)});
+    q.finish();
+    for (const auto &[id, cent] : std::as_const(points))
+        if (!db.exec(u"UPDATE T_CardCashDetail SET Cent = ? WHERE ID = ?"_s, SqlArgs{cent, id}, &e))
+            return dbFailure(e);
+    return OpResult::done();
+}
+
+} // namespace
+
+OpResult EditBill(Database &db, const BillEdit &edit)
+{
+    if (!std::isfinite(edit.now.ratio) || edit.now.ratio <= 0)
+        return OpResult::fail(BadPointsRatio);
+    const BillHeader &was = edit.asRead;
+    const BillHeader &now = edit.now;
+    const QString remark = now.remark.trimmed();
+    const QList<rows::Change> changes = {
+        {u"Remark"_s, was.remark, remark},
+        {u"CashDate"_s, was.cashDate, now.cashDate},
+        {u"Percent"_s, was.ratio, now.ratio},
+        {u"F_User"_s, was.recorder, now.recorder.trimmed()},
+    };
+    const bool remarkChanged = !rows::sameValue(was.remark, remark);
+    const bool ratioChanged = !rows::sameValue(was.ratio, now.ratio);
+    return inTransaction(db, [&]() -> OpResult {
+        qint64 userId = 0;
+        Money amount;
+        if (OpResult r = takeBill(db, edit.bill, &userId, &amount); !r)
+            return r;
+        MemberRow m;
+        if (OpResult r = readMember(db, userId, &m); !r)
+            return r;
+        if (m.state == members::StateLost)
+            return OpResult::fail(LostNoEdit);
+        if (m.kind == members::KindCount)
+            return OpResult::fail(u"计次卡不能编辑消费！"_s);
+        QString e;
+        if (!rows::update(db, {u"T_CardCash"_s, u"CashID"_s}, edit.bill.cashId, changes, nullptr, &e))
+            return e == rows::ChangedMeanwhile ? OpResult::fail(BillGone) : dbFailure(e);
+        const QString code = edit.bill.billCode.trimmed();
+        if (remarkChanged
+            && !db.exec(u"UPDATE T_CardCashDetail SET Remark = ? WHERE BillCode = ?"_s, SqlArgs{remark, code}, &e))
+            return dbFailure(e);
+        if (!ratioChanged)
+            return OpResult::done();
+        if (OpResult r = repointLines(db, code, now.ratio); !r)
+            return r;
+        return account::RecomputeMemberTotals(db, userId);
+    });
+}
+
+OpResult DeleteBill(Database &db, const BillRef &bill, const QString &operatorName)
+{
+    const QString code = bill.billCode.trimmed();
+    return inTransaction(db, [&]() -> OpResult {
+        qint64 userId = 0;
+        Money amount;
+        if (OpResult r = takeBill(db, bill, &userId, &amount); !r)
             return r;
         MemberRow m;
         if (OpResult r = readMember(db, userId, &m); !r)
@@ -321,8 +374,10 @@ OpResult DeleteBill(Database &db, const QString &billCode, const QString &operat
             if (OpResult r = account::refund(db, userId, amount, code, operatorName); !r)
                 return r;
         QVariantList deleted;
+        QString e;
         if (!db.exec(u"DELETE FROM T_CardCashDetail WHERE BillCode = ?"_s, SqlArgs{code}, &e)
-            || !db.fetchRow(u"DELETE FROM T_CardCash WHERE BillCode = ? RETURNING CashID"_s, SqlArgs{code}, &deleted, &e))
+            || !db.fetchRow(u"DELETE FROM T_CardCash WHERE CashID = ? RETURNING CashID"_s, SqlArgs{bill.cashId}, &deleted,
+                            &e))
             return dbFailure(e);
         if (deleted.isEmpty())
             return OpResult::fail(BillGone);

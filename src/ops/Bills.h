@@ -15,14 +15,16 @@
 // overwrite each other's balance.
 namespace ops {
 
-// The next free bill number of a day ("XF-2024-03-05-0007").
+// The number the next bill of a day would get ("XF-2024-03-05-0007"), to show in a
+// bill window. Only a proposal: the bill is stored under the number the day's counter
+// gives when it is stored (another workstation may store one first).
 OpResult NextBillCode(Database &db, const QDate &day, QString *code);
 
 // A checkout as the bill and checkout windows collected it.
 struct BillDraft
 {
     qint64 userId = 0;
-    QString billCode;          // the number shown; another free one is taken when it is gone
+    QString billCode;          // the number shown (a proposal: StoredBill says what was stored)
     QDate cashDate;
     QString ratioText;         // money per point, a number greater than 0
     QString recorder;          // F_User
@@ -50,13 +52,13 @@ inline const QString BadPointsRatio = QStringLiteral("消费积分比例必须�
 OpResult StoreBill(Database &db, const BillDraft &draft, StoredBill *stored = nullptr);
 
 // One use of a count card as its window collected it. It is numbered like money
-// bills (same day sequence) and stored as a header (CashMoney and Time = uses,
-// Percent = points earned, Money = uses left before) with one line holding the
-// points.
+// bills (same day counter) and stored as a header (CashMoney and Time = uses,
+// Percent = points earned, Money = uses left after the bill, its 单后余额) with one
+// line holding the points.
 struct CountUse
 {
     qint64 userId = 0;
-    QString billCode;          // the number shown; another free one is taken when it is gone
+    QString billCode;          // the number shown (a proposal: StoredCountUse says what was stored)
     qint64 uses = 0;           // a whole number greater than 0
     QString pointsText;        // points per use, a number greater than 0
     QString recorder;          // F_User
@@ -67,29 +69,47 @@ struct CountUse
 struct StoredCountUse
 {
     QString billCode;
-    qint64 remaining = 0;      // uses left afterwards (below 0: uses owed)
+    qint64 remaining = 0;      // uses left afterwards
     double points = 0;
 };
 
-// Takes the uses off the card by a guarded update (a card at 0 or below is refused,
-// one with uses left may go below 0), stores header and line and recomputes the
-// member's totals, all or nothing.
+// Takes the uses off the card by a guarded update (never more than are left:
+// account::NotEnoughUses), stores header and line and recomputes the member's
+// totals, all or nothing.
 OpResult StoreCountUse(Database &db, const CountUse &use, StoredCountUse *stored = nullptr);
 
-// Changes only a bill's header values (remark also on its lines); amounts and
-// points stay as stored.
+// A bill as a list showed it: its key and its number. Edit and delete act on the
+// row with that key, and only while it still holds that number; a bill deleted
+// meanwhile is refused with "记录已被其他用户删除或修改", never taken for another.
+struct BillRef
+{
+    qint64 cashId = 0;
+    QString billCode;
+};
+
+// A bill's header values.
 struct BillHeader
 {
-    QString billCode;
     QString remark;
     QDate cashDate;
-    QString ratioText;
-    QString recorder;
+    double ratio = 0;          // money per point
+    QString recorder;          // F_User
 };
-OpResult EditBill(Database &db, const BillHeader &header);
+
+// Writes the header values that differ from what the window read, while the stored
+// ones are still those (else "记录已被其他用户删除或修改"); a new remark goes on the
+// lines too. A new points ratio gives every line the points of its amount at that
+// ratio and the member's points follow, in the same transaction. Amounts stay.
+struct BillEdit
+{
+    BillRef bill;
+    BillHeader asRead;
+    BillHeader now;
+};
+OpResult EditBill(Database &db, const BillEdit &edit);
 
 // Deletes a bill with its lines, gives its amount back to a stored-value or
 // upgrade card and recomputes the member's totals.
-OpResult DeleteBill(Database &db, const QString &billCode, const QString &operatorName);
+OpResult DeleteBill(Database &db, const BillRef &bill, const QString &operatorName);
 
 } // namespace ops

@@ -241,14 +241,16 @@ OpResult useCount(Database &db, qint64 userId, qint64 n, const QString &billCode
     if (n <= 0)
         return OpResult::fail(u"消费次数必须大于0"_s);
     SqlArgs args = kindArgs(false);
-    args << members::StateLost;
-    Change c{userId, -uses(n), kindGuard(false) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) > 0"_s, args,
+    args << members::StateLost << db.money(uses(n));
+    Change c{userId, -uses(n), kindGuard(false) + u" AND COALESCE(state, '') <> ? AND COALESCE(Money, 0) >= ?"_s, args,
              ledger::CountUse, billCode, operatorName, [](const Card &card) -> OpResult {
                  if (OpResult r = refuseKind(card, false); !r)
                      return r;
                  if (card.state == members::StateLost)
                      return OpResult::fail(CardUnusable);
-                 return OpResult::fail(u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s);
+                 if (card.balance.units() <= 0)
+                     return OpResult::fail(u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s);
+                 return OpResult::fail(NotEnoughUses + u"，卡中只剩 %1 次！"_s.arg(card.balance.units() / 10000));
              }};
     Money left;
     OpResult r = apply(db, c, &left);
@@ -291,6 +293,23 @@ OpResult zeroForCashCheckout(Database &db, qint64 userId, const QString &billCod
         // Relative to the balance just read, and only while it is still that balance.
         Change c{userId, -card.balance, u"COALESCE(Money, 0) = ?"_s, SqlArgs{db.money(card.balance)},
                  ledger::CashCheckout, billCode, operatorName,
+                 [](const Card &) { return OpResult::fail(u"记录已被其他用户删除或修改"_s); }};
+        return apply(db, c, nullptr);
+    });
+}
+
+OpResult closeForDeletion(Database &db, qint64 userId, const Money &asRead, const QString &operatorName)
+{
+    return ops::inTransaction(db, [&]() -> OpResult {
+        Card card;
+        if (OpResult r = load(db, userId, &card); !r)
+            return r;
+        if (card.balance != asRead)
+            return OpResult::fail(u"记录已被其他用户删除或修改"_s);
+        if (card.balance.isZero())
+            return OpResult::done();
+        Change c{userId, -card.balance, u"COALESCE(Money, 0) = ?"_s, SqlArgs{db.money(card.balance)},
+                 ledger::MemberDeleted, {}, operatorName,
                  [](const Card &) { return OpResult::fail(u"记录已被其他用户删除或修改"_s); }};
         return apply(db, c, nullptr);
     });

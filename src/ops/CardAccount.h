@@ -22,6 +22,8 @@ namespace account {
 
 // What a refused charge says.
 inline const QString NotEnoughMoney = QStringLiteral("卡中余额不足，请及时续费！");
+// What a count-card use beyond the uses left starts with (the uses left follow).
+inline const QString NotEnoughUses = QStringLiteral("次数不足");
 
 // A member's card as stored now.
 struct Card
@@ -64,8 +66,8 @@ OpResult refund(Database &db, qint64 userId, const Money &amount, const QString 
 OpResult transfer(Database &db, qint64 fromUserId, qint64 toUserId, const Money &amount,
                   const QString &operatorName);
 
-// Takes uses off a usable count card. A card with uses left may go below zero
-// (uses owed); a card at zero or below is refused.
+// Takes uses off a usable count card, never more than it has left: a card at zero
+// or below is refused, one with too few uses says NotEnoughUses and how many are left.
 OpResult useCount(Database &db, qint64 userId, qint64 uses, const QString &billCode,
                   const QString &operatorName, qint64 *remaining = nullptr);
 
@@ -76,6 +78,13 @@ OpResult addUses(Database &db, qint64 userId, qint64 uses, const QString &operat
 // A discount card's checkout sets its balance to 0 ("结帐清零"), journalled when it
 // was not 0 already.
 OpResult zeroForCashCheckout(Database &db, qint64 userId, const QString &billCode, const QString &operatorName);
+
+// Takes what is left on a card off it before its member is deleted ("删除会员":
+// money, or uses on a count card), so that the journal of the deleted card adds up
+// to 0. Refused with "记录已被其他用户删除或修改" when the balance is no longer
+// `asRead` (what the operator confirmed); a card at 0 writes nothing. The caller
+// holds the member's row (lockCard).
+OpResult closeForDeletion(Database &db, qint64 userId, const Money &asRead, const QString &operatorName);
 
 // Cumulative consumption (sum of the member's bills) and points balance
 // (StartCent + points of the bills − points exchanged), from the rows, in one

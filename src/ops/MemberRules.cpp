@@ -216,26 +216,31 @@ bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const 
     return r ? true : fail(error, r.error);
 }
 
-bool DeleteMember(Database &db, qint64 userId, QString *error)
+bool DeleteMember(Database &db, qint64 userId, const Money &balanceAsRead, const QString &operatorName, QString *error)
 {
-    bool ok = false;
-    const QString cardCode =
-        db.scalar(u"select CardCode from T_Card where UserID = ?"_s, SqlArgs{userId}, &ok, error).toString();
-    if (!ok)
-        return fail(error, error && !error->isEmpty() ? *error : u"没有这个会员"_s);
     const OpResult r = ops::inTransaction(db, [&]() -> OpResult {
-        // Bill lines go first: they find their bills by number.
+        account::Card card;
+        if (OpResult o = account::lockCard(db, userId); !o)
+            return o;
+        if (OpResult o = account::load(db, userId, &card); !o)
+            return o;
+        if (OpResult o = account::closeForDeletion(db, userId, balanceAsRead, operatorName); !o)
+            return o;
+        // The member's rows by its key; rows from before bills and exchanges carried
+        // it go by the card number, but never a row that names another member. Bill
+        // lines go first: they find their bills by number.
         const QStringList statements = {
-            u"delete from T_CardCashDetail where CardCode = ? or BillCode in "
-            u"(select BillCode from T_CardCash where UserID = ?)"_s,
-            u"delete from T_CardCash where CardCode = ? or UserID = ?"_s,
-            u"delete from T_DHRecord where CardCode = ? or UserID = ?"_s,
+            u"delete from T_CardCashDetail where BillCode in "
+            u"(select BillCode from T_CardCash where UserID = ? or (UserID is null and CardCode = ?))"_s,
+            u"delete from T_CardCash where UserID = ? or (UserID is null and CardCode = ?)"_s,
+            u"delete from T_DHRecord where UserID = ? or (UserID is null and CardCode = ?)"_s,
         };
         QString e;
         for (const QString &sql : statements)
-            if (!db.exec(sql, SqlArgs{cardCode, userId}, &e))
+            if (!db.exec(sql, SqlArgs{userId, card.cardCode}, &e))
                 return ops::dbFailure(e);
-        if (!db.exec(u"delete from T_Money where CardCode = ?"_s, SqlArgs{cardCode}, &e)
+        // Top-ups carry only the card number, which every writer reads under this lock.
+        if (!db.exec(u"delete from T_Money where CardCode = ?"_s, SqlArgs{card.cardCode}, &e)
             || !db.exec(u"delete from T_Card where UserID = ?"_s, SqlArgs{userId}, &e))
             return ops::dbFailure(e);
         return OpResult::done();

@@ -72,8 +72,16 @@ bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const 
                   QString *error = nullptr);
 
 // Deletes a member with its bills, bill lines, exchange records and top-ups in
-// one transaction. The balance journal keeps its rows: they are the audit trail.
-bool DeleteMember(Database &db, qint64 userId, QString *error = nullptr);
+// one transaction, after taking the member's row as every operation on a member
+// does, so a checkout, renewal or card change at another workstation either
+// finishes first (and its rows go too) or finds the member gone. Rows are found by
+// the member's key, and top-ups by the card number read under that lock, so nothing
+// stays behind for a later holder of the number. What is left on the card leaves it
+// with its journal row (account::closeForDeletion); `balanceAsRead` is the balance
+// the operator confirmed, and a balance changed since refuses the delete. The
+// balance journal keeps its rows: they are the audit trail.
+bool DeleteMember(Database &db, qint64 userId, const Money &balanceAsRead, const QString &operatorName,
+                  QString *error = nullptr);
 
 // Sets a discount card's state ("可用"/"不可用"); false when no such member.
 bool SetCardState(Database &db, qint64 userId, const QString &state, QString *error = nullptr);

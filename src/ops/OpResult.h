@@ -30,7 +30,18 @@ namespace ops {
 // savepoint), else in a transaction of its own. Commits when work succeeds;
 // otherwise everything it wrote is undone and its error returned. When the
 // transaction cannot begin, work does not run.
+//
+// In a transaction of its own, work that the server broke off because it met
+// another workstation's transaction (PostgreSQL deadlock 40P01 or serialization
+// failure 40001) runs again, up to ConflictAttempts times in all, each time from
+// the start on a clean slate; work must therefore only set its results, never add
+// to what an earlier run left. When the last run still fails, the error is
+// StillConflicting with the server's text as detail.
 OpResult inTransaction(Database &db, const std::function<OpResult()> &work);
+
+inline constexpr int ConflictAttempts = 5;
+inline const QString StillConflicting =
+    QStringLiteral("其他工作站正在同时修改这些记录，重试几次仍未完成，这次操作什么也没有保存，请稍后再试。");
 
 // A failed database statement as an operation's result: the server's text.
 OpResult dbFailure(const QString &serverText);

@@ -133,11 +133,12 @@ void DelCashExecute(QWidget *parent)
         return;
     }
     TFrm_Data *dm = Frm_Data();
-    const QString billCode = dm->Qry_CardCash->text(u"BillCode"_s);
+    // The bill the list shows, by its key: a list out of date never deletes another bill.
+    const ops::BillRef bill{dm->Qry_CardCash->value(u"CashID"_s).toLongLong(), dm->Qry_CardCash->text(u"BillCode"_s)};
     if (!Prompt::yesNo(parent, u"提示"_s, u"确定要删除这条消费记录吗！"_s))
         return;
-    if (const OpResult r = ops::DeleteBill(dm->ADOConnection1, billCode, Session::instance().CurrentOperator); !r)
-        Prompt::show(parent, u"提示"_s, u"删除数据失败！"_s, Prompt::Icon::Question, QMessageBox::Yes | QMessageBox::No);
+    if (const OpResult r = ops::DeleteBill(dm->ADOConnection1, bill, Session::instance().CurrentOperator); !r)
+        Prompt::warning(parent, u"提示"_s, u"删除数据失败！"_s + r.error);
     dm->Qry_Card->refresh();
 }
 

@@ -112,11 +112,14 @@ void TFrm_AddCardCash::FormShow()
     } else {
         setWindowTitle(u"修改消费"_s);
         DataSet *bill = dm->Qry_CardCash;
-        ui->Combo_Cent->setCurrentText(fmt::general(bill->number(u"Percent"_s)));
-        ui->DE_CashDate->setDate(fmt::toDate(bill->value(u"CashDate"_s)));
-        ui->Edit_Remark->setText(bill->text(u"Remark"_s));
-        ui->Edit_User->setText(bill->text(u"F_User"_s));
-        ui->Edit_Bill->setText(bill->text(u"BillCode"_s));
+        m_bill = {bill->value(u"CashID"_s).toLongLong(), bill->text(u"BillCode"_s)};
+        m_asRead = {bill->text(u"Remark"_s), fmt::toDate(bill->value(u"CashDate"_s)), bill->number(u"Percent"_s),
+                    bill->text(u"F_User"_s)};
+        ui->Combo_Cent->setCurrentText(fmt::general(m_asRead.ratio));
+        ui->DE_CashDate->setDate(m_asRead.cashDate);
+        ui->Edit_Remark->setText(m_asRead.remark);
+        ui->Edit_User->setText(m_asRead.recorder);
+        ui->Edit_Bill->setText(m_bill.billCode);
         lines->cancelUpdates();
         dm->OpenSQL(lines, u"Select * from T_CardCashDetail where BillCode = ? order by ID"_s,
                     SqlArgs{bill->text(u"BillCode"_s)});
@@ -189,14 +192,14 @@ void TFrm_AddCardCash::N2Click()
 void TFrm_AddCardCash::Btn_OKClick()
 {
     TFrm_Data *dm = Frm_Data();
+    // The ratio is checked first: nothing is stored with a wrong one.
+    double ratio = 0;
+    if (!bills::ParsePointsRatio(ratioText(), &ratio)) {
+        Prompt::warning(this, u"警告"_s, ops::BadPointsRatio);
+        ui->Combo_Cent->setFocus();
+        return;
+    }
     if (IsNewBill) {
-        // The ratio is checked before the checkout opens: nothing is stored with a wrong one.
-        double ratio = 0;
-        if (!bills::ParsePointsRatio(ratioText(), &ratio)) {
-            Prompt::warning(this, u"警告"_s, ops::BadPointsRatio);
-            ui->Combo_Cent->setFocus();
-            return;
-        }
         CardCode = ui->lbl_CardCode->text();
         TFrm_SK sk(this, this);
         if (sk.exec() != QDialog::Accepted)
@@ -208,13 +211,8 @@ void TFrm_AddCardCash::Btn_OKClick()
             Prompt::information(parentWidget(), u"提示"_s, s.message);
         return;
     }
-    ops::BillHeader h;
-    h.billCode = dm->Qry_CardCash->text(u"BillCode"_s);
-    h.remark = remark();
-    h.cashDate = cashDate();
-    h.ratioText = ratioText();
-    h.recorder = recorder();
-    if (const OpResult r = ops::EditBill(dm->ADOConnection1, h); !r) {
+    const ops::BillEdit edit{m_bill, m_asRead, {remark(), cashDate(), ratio, recorder()}};
+    if (const OpResult r = ops::EditBill(dm->ADOConnection1, edit); !r) {
         Prompt::warning(this, u"警告"_s, r.error);
         return;
     }

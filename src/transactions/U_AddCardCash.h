@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillRules.h"
+#include "ops/Bills.h"
 
 #include <QDialog>
 #include <memory>
@@ -48,6 +49,10 @@ private:
     void fillRatios();
 
     std::unique_ptr<Ui::TFrm_AddCardCash> ui;
+    // Edit mode: the bill as the list showed it when the window opened; the edit acts
+    // on that bill by its key, whatever the list shows by the time OK is pressed.
+    ops::BillRef m_bill;
+    ops::BillHeader m_asRead;
     bool m_shown = false;
     bool m_closed = false;
 };

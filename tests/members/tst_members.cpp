@@ -6,6 +6,7 @@
 #include "grid/CategoryTree.h"
 #include "grid/DataGrid.h"
 #include "members/MemberActions.h"
+#include "ops/CardAccount.h"
 #include "ops/MemberRules.h"
 #include "members/U_AddCard.h"
 #include "members/U_Card.h"
@@ -53,6 +54,8 @@ private slots:
     void deleteCascades_data();
     void deleteCascades();
     void delCardWithoutListIsHarmless();
+    void deleteNamesWhatIsLeft_data();
+    void deleteNamesWhatIsLeft();
     void searchByFieldIsBound_data();
     void searchByFieldIsBound();
     void categoryFilter();
@@ -514,6 +517,64 @@ void TestMembers::deleteCascades()
     // The list was refreshed.
     QCOMPARE(tdb.data()->Qry_Card->rowCount(), 5 - int(selected.size()));
     QCOMPARE(status->text(), u" 共有 "_s + QString::number(5 - selected.size()) + u" 条记录"_s);
+}
+
+void TestMembers::deleteNamesWhatIsLeft_data()
+{
+    QTest::addColumn<QList<int>>("selected"); // 0: stored value 120.5, 1: count card 5 uses, 2: discount card
+    QTest::addColumn<QString>("question");
+    const QString leaves = u"删除后卡中余额随会员一起注销（记入余额流水），不能恢复。\n"_s;
+    QTest::newRow("stored value") << QList<int>{0}
+                                  << u"会员 会员0（卡号 M00） 余额 120.50 元。\n"_s + leaves + u"确定要删除这个会员吗？"_s;
+    QTest::newRow("count card") << QList<int>{1}
+                                << u"会员 会员1（卡号 M01） 剩余 5 次。\n"_s + leaves + u"确定要删除这个会员吗？"_s;
+    QTest::newRow("batch") << QList<int>{0, 1, 2}
+                           << u"下列会员的卡中还有余额：\n会员0（卡号 M00） 余额 120.50 元\n会员1（卡号 M01） 剩余 5 次\n"_s
+                                  + leaves + u"确定要删除这批会员记录吗？"_s;
+}
+
+// A member with money or uses left is named with them, and the question's default
+// answer is No; deleting takes what is left off through the balance journal.
+void TestMembers::deleteNamesWhatIsLeft()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, question);
+    const QList<std::pair<QString, QString>> kinds = {{u"储值卡"_s, u"120.5"_s}, {u"计次卡"_s, u"5"_s}, {u"折扣卡"_s, u"0"_s}};
+    QList<qint64> ids;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const qint64 id = addMember(u"M0"_s + QString::number(i), u"会员"_s + QString::number(i), kinds[i].first);
+        if (kinds[i].second != u"0"_s)
+            QVERIFY(account::open(tdb.db(), id, Money::fromString(kinds[i].second), u"Admin"_s));
+        ids << id;
+    }
+    ScriptedPrompt sp;
+    TFrm_Card *list = openList();
+    QVERIFY(list);
+    tdb.data()->OpenSQL(tdb.data()->Qry_Card, u"select * from T_Card order by UserID"_s);
+    QTableView *view = list->memberGrid()->view();
+    const auto pick = [&] {
+        view->clearSelection();
+        tdb.data()->Qry_Card->moveTo(selected.first());
+        for (int r : selected)
+            view->selectionModel()->select(view->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    // Enter (no answer given) keeps the members.
+    pick();
+    QVERIFY(Actions::trigger(Cmd::DelCard));
+    QCOMPARE(sp.texts(), QStringList{question});
+    QCOMPARE(sp.last().defaultButton, QMessageBox::No);
+    QCOMPARE(count(u"select count(*) from T_Card"_s), qint64(3));
+    sp.clear();
+    pick();
+    sp.answer(QMessageBox::Yes);
+    QVERIFY(Actions::trigger(Cmd::DelCard));
+    QCOMPARE(sp.texts(), QStringList{question});
+    QCOMPARE(count(u"select count(*) from T_Card"_s), qint64(3 - selected.size()));
+    for (int i : selected)
+        QCOMPARE(count(u"select count(*) from T_CardLedger where UserID = ? and Kind = '删除会员'"_s, {ids[i]}),
+                 qint64(kinds[i].second == u"0"_s ? 0 : 1));
+    QVERIFY(ledger::mismatches(tdb.db()).isEmpty());
 }
 
 void TestMembers::delCardWithoutListIsHarmless()

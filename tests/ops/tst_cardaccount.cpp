@@ -198,9 +198,10 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString cannot = u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s;
         QTest::newRow("one of five") << 5 << 1 << 4 << QString();
-        QTest::newRow("owes uses") << 1 << 3 << -2 << QString();
+        QTest::newRow("all that is left") << 3 << 3 << 0 << QString();
+        QTest::newRow("one more than left") << 9 << 10 << -99 << u"次数不足，卡中只剩 9 次！"_s;
         QTest::newRow("none left") << 0 << 1 << -99 << cannot;
-        QTest::newRow("already owing") << -2 << 1 << -99 << cannot;
+        QTest::newRow("owing from before") << -2 << 1 << -99 << cannot;
         QTest::newRow("zero uses") << 5 << 0 << -99 << u"消费次数必须大于0"_s;
     }
     void countCard()
@@ -213,8 +214,10 @@ private slots:
         if (remaining >= 0)
             QVERIFY(account::addUses(f.db(), id, remaining, u"Admin"_s));
         else {
-            QVERIFY(account::addUses(f.db(), id, 1, u"Admin"_s));
-            QVERIFY(account::useCount(f.db(), id, 1 - remaining, u"XF-0"_s, u"Admin"_s));
+            // Uses owed, as an earlier rule let a card go below 0, journalled as it was then.
+            QVERIFY(f.exec(u"UPDATE T_Card SET Money = ? WHERE UserID = ?"_s, {remaining, id}));
+            QVERIFY(ledger::record(f.db(), {u"K1"_s, id, ledger::CountUse, Money::fromUnits(qint64(remaining) * 10000),
+                                            Money::fromUnits(qint64(remaining) * 10000), u"XF-0"_s, u"Admin"_s}));
         }
         qint64 left = 0;
         const OpResult r = account::useCount(f.db(), id, uses, u"XF-1"_s, u"Admin"_s, &left);

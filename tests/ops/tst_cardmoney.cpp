@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(Money::fromVariant(q.value(0)), M(u"1"_s));
         QCOMPARE(q.value(1).toDouble(), 1.0);
         QCOMPARE(q.value(2).toDouble(), 2.0);
-        QCOMPARE(q.value(3).toDouble(), 5.0);
+        QCOMPARE(q.value(3).toDouble(), 4.0); // 单后余额: the uses left after the bill
         QCOMPARE(q.value(4).toDate(), QDate::currentDate());
         QCOMPARE(q.value(5).toString(), u"Admin"_s);
         QCOMPARE(q.value(6).toString(), u"剪发"_s);
@@ -178,22 +178,22 @@ private slots:
                        {id, QDate::currentDate()}));
         QVERIFY(account::RecomputeMemberTotals(f.db(), id));
         QCOMPARE(points(id), 5.0);
-        // A card with 4 left takes 6 and owes 2; the next number of the day follows.
-        QVERIFY(ops::StoreCountUse(f.db(), use(id, 6, u"1.5"_s), &s));
+        // A card with 4 left refuses 5 and stores nothing; it takes all 4, and the next
+        // number of the day follows.
+        QCOMPARE(ops::StoreCountUse(f.db(), use(id, 5, u"1.5"_s)).error, u"次数不足，卡中只剩 4 次！"_s);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM T_CardCash"_s).toInt(), 1);
+        QCOMPARE(balance(id), M(u"4"_s));
+        QVERIFY(ops::StoreCountUse(f.db(), use(id, 4, u"1.5"_s), &s));
         QCOMPARE(s.billCode, bills::BillCodePrefix(QDate::currentDate()) + u"-0002"_s);
-        QCOMPARE(s.remaining, -2);
-        QCOMPARE(balance(id), M(u"-2"_s));
-        QCOMPARE(points(id), 14.0); // 10 + 2 + 9 − 7
-        QCOMPARE(Money::fromVariant(f.scalar(u"SELECT CashMoney FROM T_Card WHERE UserID = ?"_s, {id})), M(u"7"_s));
-        // Owing, then at 0: refused, nothing written.
-        for (const QString &start : {u"-2"_s, u"0"_s}) {
-            if (start == u"0"_s)
-                QVERIFY(ops::RenewCard(f.db(), {id, M(u"20"_s), u"Admin"_s}));
-            QCOMPARE(balance(id), M(start));
-            const OpResult r = ops::StoreCountUse(f.db(), use(id, 1));
-            QCOMPARE(r.error, u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s);
-            QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM T_CardCash"_s).toInt(), 2);
-        }
+        QCOMPARE(s.remaining, 0);
+        QCOMPARE(f.scalar(u"SELECT Money FROM T_CardCash WHERE BillCode = ?"_s, {s.billCode}).toDouble(), 0.0);
+        QCOMPARE(balance(id), M(u"0"_s));
+        QCOMPARE(points(id), 11.0); // 10 + 2 + 6 − 7
+        QCOMPARE(Money::fromVariant(f.scalar(u"SELECT CashMoney FROM T_Card WHERE UserID = ?"_s, {id})), M(u"5"_s));
+        // At 0: refused, nothing written.
+        const OpResult r = ops::StoreCountUse(f.db(), use(id, 1));
+        QCOMPARE(r.error, u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM T_CardCash"_s).toInt(), 2);
         QVERIFY(ledgerAgrees());
     }
 
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(ops::StoreCountUse(*other, use(id, 2)));
         QVERIFY(ops::StoreCountUse(f.db(), use(id, 1)));
         QCOMPARE(balance(id), M(u"2"_s));
-        QCOMPARE(f.scalar(u"SELECT Money FROM T_CardCash ORDER BY CashID DESC"_s).toDouble(), 3.0);
+        QCOMPARE(f.scalar(u"SELECT Money FROM T_CardCash ORDER BY CashID DESC"_s).toDouble(), 2.0);
         QVERIFY(ledgerAgrees());
     }
 

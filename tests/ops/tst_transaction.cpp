@@ -152,6 +152,69 @@ private slots:
         QCOMPARE(rows(), before + 1);
     }
 
+    // Work the server broke off because it met another transaction runs again from
+    // the start, a bounded number of times, only as a whole operation, and only for
+    // those two SQLSTATEs; what was written by a broken-off run is gone.
+    void conflictsRunAgain_data()
+    {
+        QTest::addColumn<QString>("sqlstate");
+        QTest::addColumn<int>("failing");   // runs that fail before one passes; -1: every run
+        QTest::addColumn<QString>("setting"); // "nested": inside the caller's transaction;
+                                              // "stale": an earlier statement failed with a conflict
+        QTest::addColumn<int>("runs");
+        QTest::newRow("deadlock once") << u"40P01"_s << 1 << QString() << 2;
+        QTest::newRow("serialization failure twice") << u"40001"_s << 2 << QString() << 3;
+        QTest::newRow("deadlock every time") << u"40P01"_s << -1 << QString() << ops::ConflictAttempts;
+        QTest::newRow("unique violation") << u"23505"_s << -1 << QString() << 1;
+        QTest::newRow("inside caller's transaction") << u"40P01"_s << -1 << u"nested"_s << 1;
+        QTest::newRow("refusal after an earlier conflict") << QString() << -1 << u"stale"_s << 1;
+    }
+    void conflictsRunAgain()
+    {
+        if (!DbFixture::postgres())
+            QSKIP("the server breaks transactions off on PostgreSQL; the embedded file has one writer");
+        QFETCH(QString, sqlstate);
+        QFETCH(int, failing);
+        QFETCH(QString, setting);
+        QFETCH(int, runs);
+        Database &db = f.db();
+        const auto raise = [&](const QString &code) {
+            return db.exec(u"DO $$ BEGIN RAISE EXCEPTION '模拟冲突' USING ERRCODE = '"_s + code + u"'; END $$"_s);
+        };
+        if (setting == u"stale"_s)
+            QVERIFY(!raise(u"40P01"_s));
+        const qint64 before = rows();
+        int ran = 0;
+        const auto work = [&]() -> OpResult {
+            ++ran;
+            add(u"第%1次"_s.arg(ran));
+            if (sqlstate.isEmpty())
+                return OpResult::fail(u"余额不足"_s);
+            if (failing < 0 || ran <= failing) {
+                raise(sqlstate);
+                return ops::dbFailure(db.lastError());
+            }
+            return OpResult::done();
+        };
+        OpResult r;
+        if (setting == u"nested"_s) {
+            Transaction outer(db);
+            QVERIFY(outer.isActive());
+            r = ops::inTransaction(db, work);
+        } else {
+            r = ops::inTransaction(db, work);
+        }
+        QCOMPARE(ran, runs);
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(rows(), before + (r ? 1 : 0));
+        if (r)
+            QCOMPARE(f.scalar(u"SELECT count(*) FROM Dict_Units WHERE Name = ?"_s, {u"第%1次"_s.arg(runs)}).toInt(), 1);
+        else if (runs == ops::ConflictAttempts)
+            QVERIFY2(r.error.startsWith(ops::StillConflicting) && r.error.contains(u"模拟冲突"_s), qPrintable(r.error));
+        else
+            QVERIFY(!r.error.startsWith(ops::StillConflicting));
+    }
+
     // When BEGIN fails the work does not run.
     void failedBeginDoesNotRun()
     {

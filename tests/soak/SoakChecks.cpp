@@ -68,18 +68,37 @@ QStringList violations(Database &db)
     sqlCount(db, &out, u"没有单据的明细"_s,
              u"select count(*) from T_CardCashDetail l where not exists "
              u"(select 1 from T_CardCash c where c.BillCode = l.BillCode)"_s);
-    // Count-card uses are bills without lines; money bills always have lines.
+    // Every bill has its lines (a count-card use one, with its points); a money bill's
+    // amount is the sum of its lines (a count-card use's amount counts uses).
     sqlCount(db, &out, u"没有明细的单据"_s,
              u"select count(*) from T_CardCash c where c.CashMoney <> 0 and not exists "
              u"(select 1 from T_CardCashDetail l where l.BillCode = c.BillCode)"_s);
     sqlCount(db, &out, u"金额与明细不符的单据"_s,
-             u"select count(*) from T_CardCash c where exists (select 1 from T_CardCashDetail l where "
-             u"l.BillCode = c.BillCode) and abs(c.CashMoney - (select sum(l.CashMoney) from T_CardCashDetail l "
-             u"where l.BillCode = c.BillCode)) > 0.00005"_s);
+             u"select count(*) from T_CardCash c where coalesce(c.Time, 0) = 0 and exists (select 1 from "
+             u"T_CardCashDetail l where l.BillCode = c.BillCode) and abs(c.CashMoney - (select sum(l.CashMoney) "
+             u"from T_CardCashDetail l where l.BillCode = c.BillCode)) > 0.00005"_s);
 
-    // Money cards: what is on them against what came in and went out.
+    // Bills are acted on by their key: an edit from a list out of date writes the remark
+    // E<UserID> of the member that list showed, and never reaches another member's bill.
+    sqlCount(db, &out, u"编辑到别的会员的单据"_s,
+             u"select count(*) from T_CardCash where Remark like 'E%' and Remark <> 'E' || UserID"_s);
+    // A number is given once, also after its bill was deleted (the journal keeps them all).
+    sqlCount(db, &out, u"给出两次的单号"_s,
+             u"select count(*) from (select BillCode from T_CardLedger where Kind in ('消费', '计次消费') "
+             u"and BillCode is not null and BillCode <> '' group by BillCode having count(*) > 1) d"_s);
+    // A deleted bill's amount went back to the member it was taken from.
+    sqlCount(db, &out, u"退到别的会员的单据"_s,
+             u"select count(*) from T_CardLedger d where d.Kind = '删除消费' and not exists (select 1 from "
+             u"T_CardLedger c where c.Kind = '消费' and c.BillCode = d.BillCode and c.UserID = d.UserID)"_s);
+    // Count cards never use more than they have; a use stores the uses left after it.
+    sqlCount(db, &out, u"次数为负的计次卡"_s, u"select count(*) from T_Card where NewCard = '计次卡' and Money < 0"_s);
+    sqlCount(db, &out, u"单后余额为负的计次消费"_s,
+             u"select count(*) from T_CardCash where coalesce(Time, 0) > 0 and Money < 0"_s);
+
+    // Money cards: what is on them against what came in, went out and moved between
+    // them (a deleted member took its transfers with it).
     QString e;
-    bool ok1 = false, ok2 = false, ok3 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
     const Money onCards =
         Money::fromVariant(db.scalar(u"select coalesce(sum(Money), 0) from T_Card where "_s + moneyCards, SqlParams{}, &ok1, &e));
     const Money paidIn = Money::fromVariant(db.scalar(
@@ -90,10 +109,16 @@ QStringList violations(Database &db)
         u"select coalesce(sum(b.CashMoney), 0) from T_CardCash b join T_Card c on c.UserID = b.UserID where c."_s
             + moneyCards,
         SqlParams{}, &ok3, &e));
-    if (!ok1 || !ok2 || !ok3)
+    const Money moved = Money::fromVariant(db.scalar(
+        u"select coalesce(sum(l.Change), 0) from T_CardLedger l join T_Card c on c.UserID = l.UserID "
+        u"where l.Kind in ('转入', '转出') and c."_s
+            + moneyCards,
+        SqlParams{}, &ok4, &e));
+    if (!ok1 || !ok2 || !ok3 || !ok4)
         out.append(u"储值合计: "_s + e);
-    else if (onCards != paidIn - billed)
-        out.append(u"卡内储值 %1 ≠ 开户与续费 %2 − 消费 %3"_s.arg(onCards.toString(), paidIn.toString(), billed.toString()));
+    else if (onCards != paidIn - billed + moved)
+        out.append(u"卡内储值 %1 ≠ 开户与续费 %2 − 消费 %3 + 转入转出 %4"_s.arg(onCards.toString(), paidIn.toString(),
+                                                                               billed.toString(), moved.toString()));
 
     // Stock: what the gift holds and what was exchanged of it make the opening stock.
     sqlCount(db, &out, u"库存与兑换记录不符的礼品"_s,

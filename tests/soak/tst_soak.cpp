@@ -49,8 +49,9 @@ private slots:
     }
     void cleanup() { f.tearDown(); }
 
-    // Eight workstations at once: bills, bill deletes, transfers both ways,
-    // count-card uses, renewals, exchanges and their deletes, and card changes on
+    // Eight workstations at once: bills, bill edits and deletes from lists out of
+    // date, transfers both ways, count-card uses past the uses left, renewals,
+    // exchanges and their deletes, card changes, and members added and deleted, on
     // the same few cards and one gift.
     void manyWorkstations()
     {
@@ -71,7 +72,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0);
         }
         QVERIFY(f.scalar(u"select count(*) from T_CardCash"_s).toInt() > 0);
-        QVERIFY(f.scalar(u"select count(*) from T_Money"_s).toInt() > 16); // renewals beside the openings
+        QVERIFY(f.scalar(u"select count(*) from T_CardLedger where Kind = '续费'"_s).toInt() > 0);
         expectNoViolations();
     }
 

@@ -68,10 +68,11 @@ private slots:
     void badPointsRatioRefused_data();
     void badPointsRatioRefused();
     void addLineNeedsRatio();
-    void editStoresOnlyHeader();
+    void editStoresHeaderAndPointsFollowRatio();
     void deleteRefundsAndRecomputes_data();
     void deleteRefundsAndRecomputes();
     void deleteAnsweredNoChangesNothing();
+    void staleBillListTouchesNoOtherBill();
     void lossReportBlocksBills();
     void passwordWindows_data();
     void passwordWindows();
@@ -503,7 +504,7 @@ void TestTransactions::addLineNeedsRatio()
 
 // ---- edit and delete ----
 
-void TestTransactions::editStoresOnlyHeader()
+void TestTransactions::editStoresHeaderAndPointsFollowRatio()
 {
     ScriptedPrompt sp;
     const qint64 id = addMember(u"S005"_s, u"储值卡"_s, u"500"_s);
@@ -541,9 +542,12 @@ void TestTransactions::editStoresOnlyHeader()
     QCOMPARE(fmt::toDate(q.value(3)), QDate(2025, 1, 2));
     QCOMPARE(Money::fromVariant(q.value(4)).toPlainString(), u"104"_s);
     QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ? and Remark = '改过'"_s, {code}), qint64(2));
-    // Amounts and points stay as stored, also with the new ratio.
-    QCOMPARE(tdb.scalar(u"select sum(Cent) from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble(), 10.4);
+    // Amounts stay as stored; the points follow the new ratio (104 at 100 a point),
+    // on the lines and in the member's points (5 to start with).
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"396"_s);
+    QVERIFY(qAbs(tdb.scalar(u"select sum(Cent) from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble() - 1.04)
+            < 1e-9);
+    QVERIFY(qAbs(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble() - 6.04) < 1e-9);
 }
 
 void TestTransactions::deleteRefundsAndRecomputes_data()
@@ -597,6 +601,47 @@ void TestTransactions::deleteAnsweredNoChangesNothing()
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"70"_s);
 }
 
+// One workstation shows member A's only bill of the day; another deletes it and
+// checks member B out. Edit and delete from the first list refuse and leave B's
+// bill as it is, and B's bill never gets A's number.
+void TestTransactions::staleBillListTouchesNoOtherBill()
+{
+    ScriptedPrompt sp;
+    addMember(u"A01"_s, u"储值卡"_s, u"100"_s);
+    const qint64 b = addMember(u"B01"_s, u"储值卡"_s, u"100"_s);
+    select(u"A01"_s);
+    checkout({{u"G02"_s, 1}});
+    select(u"A01"_s);
+    DataSet *shown = tdb.data()->Qry_CardCash;
+    const ops::BillRef a{shown->value(u"CashID"_s).toLongLong(), shown->text(u"BillCode"_s)};
+    QVERIFY(ops::DeleteBill(tdb.db(), a, u"Other"_s));
+    ops::BillDraft d;
+    d.userId = b;
+    d.cashDate = QDate::currentDate();
+    d.ratioText = u"1"_s;
+    d.remark = u"B的单"_s;
+    d.lines = {{u"G02"_s, u"剪发"_s, u"次"_s, 1, Money::fromString(u"30"_s), 1}};
+    ops::StoredBill stored;
+    QVERIFY(ops::StoreBill(tdb.db(), d, &stored));
+    QVERIFY(stored.billCode != a.billCode);
+    QCOMPARE(shown->text(u"BillCode"_s), a.billCode); // the first list still shows A's bill
+
+    sp.clear();
+    whenModal<TFrm_AddCardCash>([&](TFrm_AddCardCash *w) {
+        child<QLineEdit>(w, u"Edit_Remark"_s)->setText(u"改过"_s);
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+    });
+    QVERIFY(Actions::trigger(Cmd::EditCash));
+    QCOMPARE(sp.texts(), QStringList{u"记录已被其他用户删除或修改"_s});
+    sp.clear();
+    sp.answer(QMessageBox::Yes);
+    transactions::DelCashExecute(main.get());
+    QCOMPARE(sp.texts(), (QStringList{u"确定要删除这条消费记录吗！"_s, u"删除数据失败！记录已被其他用户删除或修改"_s}));
+    QCOMPARE(tdb.scalar(u"select Remark from T_CardCash where UserID = ?"_s, {b}).toString(), u"B的单"_s);
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {b}), u"70"_s);
+    QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ?"_s, {stored.billCode}), qint64(1));
+}
+
 // ---- card services ----
 
 void TestTransactions::lossReportBlocksBills()
@@ -629,7 +674,8 @@ void TestTransactions::lossReportBlocksBills()
     d.ratioText = u"1"_s;
     d.cashDate = QDate::currentDate();
     QCOMPARE(ops::StoreBill(tdb.db(), d).error, u"会员卡不可用，不能新增消费！"_s);
-    QCOMPARE(ops::DeleteBill(tdb.db(), code, u"Admin"_s).error, u"会员卡不可用，不能删除消费！"_s);
+    const ops::BillRef bill{tdb.scalar(u"select CashID from T_CardCash"_s).toLongLong(), code};
+    QCOMPARE(ops::DeleteBill(tdb.db(), bill, u"Admin"_s).error, u"会员卡不可用，不能删除消费！"_s);
     QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(1));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"70"_s);
 
@@ -1170,7 +1216,7 @@ void TestTransactions::countCardUse()
     QCOMPARE(money(u"select CashMoney from T_CardCash where BillCode = ?"_s, {code}), u"1"_s);
     QCOMPARE(q.value(1).toDouble(), 1.0);
     QCOMPARE(q.value(2).toDouble(), 2.0);
-    QCOMPARE(q.value(3).toDouble(), 5.0);
+    QCOMPARE(q.value(3).toDouble(), 4.0); // 单后余额: uses left after the bill
     QCOMPARE(q.value(4).toString(), u"剪发"_s);
     QCOMPARE(q.value(5).toLongLong(), id);
     q.finish();
@@ -1195,6 +1241,7 @@ void TestTransactions::countCardRefusals_data()
                             << u"警告"_s;
     QTest::newRow("none left") << u"0"_s << u"1"_s << u"对不起，尊敬的会员，您的计次卡已经不能消费了，请及时续费！"_s
                                << QString();
+    QTest::newRow("10 of 9 left") << u"9"_s << u"10"_s << u"次数不足，卡中只剩 9 次！"_s << u"警告"_s;
 }
 
 void TestTransactions::countCardRefusals()
@@ -1205,13 +1252,20 @@ void TestTransactions::countCardRefusals()
     QFETCH(QString, caption);
     ScriptedPrompt sp;
     const qint64 id = addMember(u"T002"_s, u"计次卡"_s, u"5"_s);
-    // Uses owed or used up, as a card that went below 0 earlier stands.
-    if (remaining != u"5"_s) {
+    // Uses used up, or owed as an earlier rule let a card go below 0 (journalled as it was then).
+    const qint64 left = remaining.toLongLong();
+    if (left >= 0 && left < 5) {
         ops::CountUse use;
         use.userId = id;
-        use.uses = 5 - remaining.toLongLong();
+        use.uses = 5 - left;
         use.pointsText = u"1"_s;
         QVERIFY(ops::StoreCountUse(tdb.db(), use));
+    } else if (left > 5) {
+        QVERIFY(account::addUses(tdb.db(), id, left - 5, u"Admin"_s));
+    } else if (left < 0) {
+        const Money change = Money::fromUnits((left - 5) * 10000);
+        QVERIFY(tdb.exec(u"update T_Card set Money = Money + ? where UserID = ?"_s, {tdb.db().money(change), id}));
+        QVERIFY(ledger::record(tdb.db(), {u"T002"_s, id, ledger::CountUse, change, Money::fromUnits(left * 10000), {}, {}}));
     }
     const qint64 rows = count(u"select count(*) from T_CardCash"_s);
     select(u"T002"_s);
