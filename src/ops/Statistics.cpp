@@ -256,7 +256,8 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
     SqlArgs args;
     for (const Figure &f : figures) {
         sums << db.roundMoney(u"coalesce(sum(case when c.NewCard = ? then cc."_s + QString::fromUtf16(f.column)
-                              + u" end), 0)"_s);
+                              + u" end), 0)"_s)
+                    + u" as f"_s + QString::number(sums.size());
         args << f.kind;
     }
     QVariantList row;
@@ -266,9 +267,9 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
         return false;
     for (qsizetype i = 0; i < row.size() && i < qsizetype(std::size(figures)); ++i)
         *figures[i].into = Money::fromVariant(row[i]);
-    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u", "_s
+    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u" as paidIn, "_s
                          + db.roundMoney(u"coalesce(sum(case when xfmoney < 0 then xfmoney end), 0)"_s)
-                         + u" from T_Money where "_s + storedCondition(u"StoreTime"_s, u"xfdate"_s),
+                         + u" as reversed from T_Money where "_s + storedCondition(u"StoreTime"_s, u"xfdate"_s),
                      period, &row, error))
         return false;
     if (row.size() == 2) {

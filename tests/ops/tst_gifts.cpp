@@ -230,6 +230,8 @@ private slots:
     // the first one's row, then finds none left and stores nothing.
     void lastPieceGoesOnce()
     {
+        if (!DbFixture::postgres())
+            QSKIP("several workstations at once are a PostgreSQL setting; the embedded file serves one");
         const qint64 first = member(u"FIRST"_s, 100);
         const qint64 second = member(u"SECOND"_s, 100);
         const qint64 g = gift(u"LAST"_s, 10, 1);

@@ -87,11 +87,16 @@ void TestHandover::bill(const QString &code, const QString &amount, const QDateT
     static int n = 0;
     // A discount card's bill received its amount in cash; a count card's holds uses
     // in CashMoney and Time, as the checkout and the count-card window store them.
-    tdb.exec(u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, BillCode, F_User, StoreTime, ssMoney, Time) "
-             u"select UserID, CardCode, ?, ?, ?, 'Admin', ?, case when NewCard = '折扣卡' then ? else 0 end, "
-             u"case when NewCard = '计次卡' then ? else 0 end from T_Card where CardCode = ?"_s,
-             {stored.date(), tdb.db().money(Money::fromString(amount)), u"XF-H-%1"_s.arg(++n), stored,
-              tdb.db().money(Money::fromString(amount)), Money::fromString(amount).toDouble(), code});
+    const QString billCode = u"XF-H-%1"_s.arg(++n);
+    tdb.exec(u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, BillCode, F_User, StoreTime) "
+             u"select UserID, CardCode, ?, ?, ?, 'Admin', ? from T_Card where CardCode = ?"_s,
+             {stored.date(), tdb.db().money(Money::fromString(amount)), billCode, stored, code});
+    tdb.exec(u"update T_CardCash set ssMoney = CashMoney where BillCode = ? and UserID in "
+             u"(select UserID from T_Card where NewCard = '折扣卡')"_s,
+             {billCode});
+    tdb.exec(u"update T_CardCash set Time = CashMoney where BillCode = ? and UserID in "
+             u"(select UserID from T_Card where NewCard = '计次卡')"_s,
+             {billCode});
 }
 
 void TestHandover::topUp(const QString &code, const QString &amount, const QDateTime &stored)

@@ -1216,8 +1216,8 @@ void TestTransactions::renewalReversal()
     const Prompt::Message question = sp.messages.first();
     QCOMPARE(question.caption, u"冲减"_s);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
-    QVERIFY2(question.text.contains(countCard ? u"2次（20.00元）"_s : typed.mid(1) + u".00元"_s),
-             qPrintable(question.text));
+    const QString back = Money::fromString(typed.mid(1)).toString(2);
+    QVERIFY2(question.text.contains(countCard ? u"2次（20.00元）"_s : back + u"元"_s), qPrintable(question.text));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), after);
     if (!stored) {
         QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(0));
@@ -1228,7 +1228,7 @@ void TestTransactions::renewalReversal()
              ledger::Reversal);
     QCOMPARE(receiptTexts.value(u"Memo_Title"_s), title);
     QCOMPARE(receiptTexts.value(u"Memo_L5"_s), u"冲减金额:"_s);
-    QCOMPARE(receiptTexts.value(u"Memo_V5"_s), typed.mid(1) + u".00"_s);
+    QCOMPARE(receiptTexts.value(u"Memo_V5"_s), back);
     // The next top-up's receipt is a top-up's again.
     QCOMPARE(printed(countCard ? u"frx_JCxufei"_s : u"frx_xufei"_s, u"Memo_L5"_s), u"充值金额:"_s);
 }
