@@ -133,6 +133,7 @@ CREATE TABLE T_DHRecord (
 --   消费      money bill paid from the card
 --   删除消费  a deleted bill given back to the card
 --   续费      renewal / top-up
+--   冲减      reversal of a top-up, asked for as such (money or uses taken back off)
 --   转出      transfer to another card (this card gives)
 --   转入      transfer from another card (this card receives)
 --   计次消费  count-card use (Money counts uses)

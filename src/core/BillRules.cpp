@@ -87,6 +87,7 @@ CashPayment DiscountCardPayment(Money total, Money rest)
         p.shortfall = rest;
     } else {
         p.received = total;
+        p.change = -rest;
     }
     return p;
 }

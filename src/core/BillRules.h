@@ -61,14 +61,17 @@ bool ParsePointsRatio(const QString &text, double *ratio);
 
 // ---- payment ----
 
-// A discount card's cash payment: what the bill records as received, short and Money.
+// A discount card's cash payment: what the bill records as received and still owed,
+// and what the checkout shows. Change and shortfall are never negative; at most one
+// of them is above 0.
 struct CashPayment
 {
-    Money received;  // ssMoney
-    Money shortfall; // ykMoney
-    Money rest;      // Money: total − paid (negative when change is given)
+    Money received;  // ssMoney: the total, or what was paid when that is less
+    Money shortfall; // ykMoney: what is still owed
+    Money change;    // what is given back
+    Money rest;      // total − paid (negative when change is given)
 };
-// `rest` is what the result box shows (total − paid, or 0 when nothing was typed).
+// From `rest`, the total minus the amount paid (0: paid exactly).
 CashPayment DiscountCardPayment(Money total, Money rest);
 
 // A deleted bill's amount given back to a balance.

@@ -14,6 +14,7 @@ inline const QString Opening = QStringLiteral("开户");
 inline const QString Bill = QStringLiteral("消费");
 inline const QString BillDeleted = QStringLiteral("删除消费");
 inline const QString Renewal = QStringLiteral("续费");
+inline const QString Reversal = QStringLiteral("冲减");
 inline const QString TransferOut = QStringLiteral("转出");
 inline const QString TransferIn = QStringLiteral("转入");
 inline const QString CountUse = QStringLiteral("计次消费");

@@ -93,6 +93,21 @@ void TFrm_AddDHRecord::BitBtn1Click()
         ui->Edit_Num->setFocus();
         return;
     }
+    // The stock as read covers the list, or the gift is not added (saving checks
+    // again against the stock as stored then).
+    const qint64 giftId = Qry_Goods->value(u"ID"_s).toLongLong();
+    double listed = 0;
+    for (const gifts::ExchangeLine &l : lines())
+        if (l.giftId == giftId)
+            listed += l.number;
+    const double stock = Qry_Goods->value(u"DepotNum"_s).toDouble();
+    if (listed + number > stock) {
+        Prompt::warning(this, u"警告"_s,
+                        gifts::stockShort(Qry_Goods->text(u"GoodsCode"_s), Qry_Goods->text(u"GoodsName"_s), stock,
+                                          listed + number));
+        ui->Edit_Num->setFocus();
+        return;
+    }
     const double cent = Qry_Goods->value(u"Cent"_s).toDouble();
     Qry_Select->append();
     Qry_Select->setValue(u"ID"_s, Qry_Goods->value(u"ID"_s));
@@ -155,6 +170,8 @@ void TFrm_AddDHRecord::BitBtn3Click()
     }
     if (const OpResult r = gifts::storeExchanges(Frm_Data()->ADOConnection1, UserID, lines(), &NewPoints); !r) {
         Prompt::warning(this, u"警告"_s, r.error);
+        // The list stays for the operator to change; the gifts show their stock as stored now.
+        openGoods(ui->Edit_Name->text());
         return;
     }
     Saved = true;

@@ -244,6 +244,8 @@ struct DataGrid::Private
     bool syncing = false;
     bool sumsDirty = true;
     QHash<QString, QString> sums; // lower-case field → formatted sum
+    QSet<QString> usesFields;     // lower-case
+    std::function<bool(int)> isUses;
     QSet<QString> readOnlyFields;             // lower-case
     QHash<QString, QStringList> pickLists;    // lower-case field → items
     QList<QMetaObject::Connection> dsConnections;
@@ -465,12 +467,24 @@ void DataGrid::refreshFooter()
             continue;
         const int decimals = columnDecimals(c.field);
         const int rows = d->ds->rowCount();
+        // Uses are counted apart from the money beside them, never added to it.
+        const bool splitsUses = d->isUses && d->usesFields.contains(c.field.toLower());
+        Money uses;
+        bool anyUses = false;
+        auto isUses = [&](int r) {
+            if (!splitsUses || !d->isUses(r))
+                return false;
+            anyUses = true;
+            uses += Money::fromVariant(d->ds->value(r, col));
+            return true;
+        };
         QString text;
         if (d->ds->field(col).kind == DataSet::FieldKind::Money || d->ds->field(col).kind == DataSet::FieldKind::Integer) {
             // Exact: money in ten-thousandths, counts as whole numbers.
             Money total;
             for (int r = 0; r < rows; ++r)
-                total += Money::fromVariant(d->ds->value(r, col));
+                if (!isUses(r))
+                    total += Money::fromVariant(d->ds->value(r, col));
             text = decimals < 0 ? total.toPlainString()
                    : decimals <= 4 ? total.toString(decimals)
                                    : fmt::fixed(total.toDouble(), decimals);
@@ -478,11 +492,13 @@ void DataGrid::refreshFooter()
             double total = 0;
             for (int r = 0; r < rows; ++r) {
                 const QVariant v = d->ds->value(r, col);
-                if (!v.isNull())
+                if (!v.isNull() && !isUses(r))
                     total += v.toDouble();
             }
             text = decimals < 0 ? fmt::general(total) : fmt::fixed(total, decimals);
         }
+        if (anyUses)
+            text += u" / "_s + uses.toPlainString() + u"次"_s;
         d->sums.insert(c.field.toLower(), text);
     }
 }
@@ -560,6 +576,22 @@ QString DataGrid::format(const Column &c, const QVariant &v) const
     return {};
 }
 
+void DataGrid::setUsesRows(const QStringList &fields, std::function<bool(int row)> isUses)
+{
+    d->usesFields.clear();
+    for (const QString &f : fields)
+        d->usesFields.insert(f.toLower());
+    d->isUses = std::move(isUses);
+    d->sumsDirty = true;
+    d->footer->update();
+    d->view->viewport()->update();
+}
+
+bool DataGrid::isUsesCell(int row, const QString &field) const
+{
+    return d->isUses && d->usesFields.contains(field.toLower()) && d->isUses(row);
+}
+
 QString DataGrid::displayText(int row, const QString &field) const
 {
     if (!d->ds)
@@ -570,6 +602,8 @@ QString DataGrid::displayText(int row, const QString &field) const
     const QVariant v = d->ds->value(row, col);
     if (v.isNull())
         return {};
+    if (isUsesCell(row, field))
+        return Money::fromVariant(v).toPlainString() + u"次"_s;
     for (const Column &c : d->cols)
         if (c.field.compare(field, Qt::CaseInsensitive) == 0 && c.dotsize >= 1 && c.dotsize <= 3) {
             const QString s = format(c, v);

@@ -49,6 +49,13 @@ public:
     QString footerText(const QString &field) const; // formatted sum, empty when none
     void refreshFooter();
 
+    // Columns that hold uses instead of money on some rows (a count card keeps its
+    // uses in the money columns). On the rows isUses names, those cells read as
+    // uses ("9次") and stay out of the column's money sum; the footer shows their
+    // uses apart ("1234.50 / 25次"). Kept across setColumns; no fields: none.
+    void setUsesRows(const QStringList &fields, std::function<bool(int row)> isUses);
+    bool isUsesCell(int row, const QString &field) const;
+
     QList<QPair<QString, Qt::SortOrder>> sortMarkers() const; // in marking order
     void setSortMarkers(const QList<QPair<QString, Qt::SortOrder>> &m);
     // What a click on a title does: without Ctrl the column becomes the only

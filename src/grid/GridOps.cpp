@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include "ops/GridLayouts.h"
+#include "ops/MemberRules.h"
 #include "report/GridPrinter.h"
 #include "report/TableReport.h"
 
@@ -184,6 +185,11 @@ bool WriteGridWorkbook(DataSet *ds, DataGrid *grid, const QString &fileName, QSt
             const Out &o = outs[c];
             if (o.index < 0 || ds->isNull(r, o.index))
                 continue;
+            // A count card's uses are no amount: written as the grid shows them ("9次").
+            if (grid->isUsesCell(r, cols[c].field)) {
+                w.writeText(r + 1, c, grid->displayText(r, cols[c].field));
+                continue;
+            }
             const QVariant v = ds->value(r, o.index);
             switch (o.kind) {
             case DataSet::FieldKind::Integer:
@@ -286,6 +292,19 @@ void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidge
     }
     GridRows rows(grid, fields);
     printTable(parent, title, cols, rows, fitToPageWidth);
+}
+
+void ShowCountCardUsesApart(DataGrid *grid, const QStringList &fields)
+{
+    grid->setUsesRows(fields, [grid](int row) {
+        const DataSet *ds = grid->dataSet();
+        if (!ds || row < 0 || row >= ds->rowCount())
+            return false;
+        if (const int kind = ds->fieldIndex(u"NewCard"_s); kind >= 0)
+            return ds->value(row, kind).toString().trimmed() == members::KindCount;
+        const int time = ds->fieldIndex(u"Time"_s);
+        return time >= 0 && ds->value(row, time).toDouble() > 0;
+    });
 }
 
 bool ShowQueryInGrid(DataGrid *grid, std::unique_ptr<DataSet> *result, Database &db, const QString &sql,

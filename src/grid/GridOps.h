@@ -38,5 +38,10 @@ void PrintGrid(DataGrid *grid, const QString &title, bool fitToPageWidth, QWidge
 // text is shown and the grid keeps what it showed before.
 bool ShowQueryInGrid(DataGrid *grid, std::unique_ptr<DataSet> *result, Database &db, const QString &sql,
                      const SqlArgs &args, const QString &configName, QWidget *parent);
+// Count cards keep uses in the money columns: on their rows these fields read and
+// sum as uses ("9次"), apart from the money of the other rows. A row is a count
+// card's when its NewCard says so; in a list of bills that carries no card kind,
+// when the bill records uses (Time above 0).
+void ShowCountCardUsesApart(DataGrid *grid, const QStringList &fields);
 // The menu pops up where the grid's rows are right-clicked.
 void SetGridPopupMenu(DataGrid *grid, QMenu *menu);

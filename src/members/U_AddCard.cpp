@@ -458,6 +458,12 @@ void TFrm_AddCard::Btn_OKClick()
             refocus(p.amount);
             return;
         }
+        // A count card buys whole uses: money left over is said before anything is saved.
+        if (const QString leftOver = members::countCardLeftOverQuestion(opening);
+            kind == members::KindCount && !leftOver.isEmpty() && !Prompt::yesNo(this, u"提示"_s, leftOver)) {
+            refocus(p.amount);
+            return;
+        }
     }
 
     QVariantMap cols;

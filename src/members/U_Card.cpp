@@ -110,6 +110,9 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
         ui->DBGridEh1->setDataSet(dm->Qry_Card);
         ui->DBGridEh2->setDataSet(dm->Qry_CardCash);
         ui->DBGridEh4->setDataSet(dm->Qry_Detail);
+        // A count card's balance and consumption are uses: never added into yuan.
+        ShowCountCardUsesApart(ui->DBGridEh1, {u"Money"_s, u"CashMoney"_s});
+        ShowCountCardUsesApart(ui->DBGridEh2, {u"CashMoney"_s, u"Money"_s});
         DataSet *cards = dm->Qry_Card;
         ui->DBGridEh1->setRowColor([cards](int row) {
             return fmt::isExpired(cards->value(row, u"EndDate"_s)) ? QColor(Qt::red) : QColor();

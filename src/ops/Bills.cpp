@@ -173,7 +173,9 @@ OpResult StoreBill(Database &db, const BillDraft &d, StoredBill *out)
             const bills::CashPayment p = bills::DiscountCardPayment(total, d.cashRest);
             received = p.received;
             shortfall = p.shortfall;
-            headerMoney = p.rest;
+            // The balance after the bill is the card's, 0 after a cash checkout: the
+            // change given or the debt left is no balance (the debt is ykMoney).
+            headerMoney = Money();
         }
 
         QString e;

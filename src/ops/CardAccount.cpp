@@ -191,7 +191,8 @@ OpResult topUp(Database &db, qint64 userId, const Money &amount, const QString &
         guard += u" AND COALESCE(Money, 0) >= ?"_s;
         args << db.money(-amount);
     }
-    Change c{userId, amount, guard, args, ledger::Renewal, billCode, operatorName, [&](const Card &card) -> OpResult {
+    const QString kind = amount.isNegative() ? ledger::Reversal : ledger::Renewal;
+    Change c{userId, amount, guard, args, kind, billCode, operatorName, [&](const Card &card) -> OpResult {
                  if (card.kind == members::KindDiscount)
                      return OpResult::fail(u"折扣卡不能续费！"_s);
                  if (OpResult r = refuseKind(card, true); !r)
@@ -268,7 +269,8 @@ OpResult addUses(Database &db, qint64 userId, qint64 n, const QString &operatorN
         guard += u" AND COALESCE(Money, 0) >= ?"_s;
         args << db.money(uses(-n));
     }
-    Change c{userId, uses(n), guard, args, ledger::Renewal, billCode, operatorName, [](const Card &card) -> OpResult {
+    Change c{userId, uses(n), guard, args, n < 0 ? ledger::Reversal : ledger::Renewal, billCode, operatorName,
+             [](const Card &card) -> OpResult {
                  if (OpResult r = refuseKind(card, false); !r)
                      return r;
                  return OpResult::fail(u"冲减后剩余次数不能小于0"_s);

@@ -52,8 +52,8 @@ OpResult open(Database &db, qint64 userId, const Money &opening, const QString &
 OpResult charge(Database &db, qint64 userId, const Money &amount, const QString &billCode,
                 const QString &operatorName, Money *newBalance = nullptr);
 
-// Adds a renewal to a stored-value or upgrade card. The amount may be 0 or negative
-// (a correction); a negative amount never takes the balance below 0.
+// Adds a renewal to a stored-value or upgrade card ("续费"). A negative amount is a
+// reversal ("冲减" in the journal) that never takes the balance below 0.
 OpResult topUp(Database &db, qint64 userId, const Money &amount, const QString &operatorName,
                const QString &billCode = {}, Money *newBalance = nullptr);
 
@@ -71,7 +71,8 @@ OpResult transfer(Database &db, qint64 fromUserId, qint64 toUserId, const Money 
 OpResult useCount(Database &db, qint64 userId, qint64 uses, const QString &billCode,
                   const QString &operatorName, qint64 *remaining = nullptr);
 
-// Adds bought uses to a count card (negative: a correction that never goes below 0).
+// Adds bought uses to a count card ("续费"; negative: a reversal, "冲减", that never
+// goes below 0).
 OpResult addUses(Database &db, qint64 userId, qint64 uses, const QString &operatorName,
                  const QString &billCode = {}, qint64 *remaining = nullptr);
 

@@ -13,6 +13,10 @@ namespace ops {
 
 OpResult RenewCard(Database &db, const Renewal &renewal, StoredRenewal *stored)
 {
+    if (renewal.amount.isNegative() || renewal.amount.isZero())
+        return OpResult::fail(renewal.reversal ? ReversalNotPositive : RenewalNotPositive);
+    // Signed from here on: what the card and the top-up list move by.
+    const Money amount = renewal.reversal ? -renewal.amount : renewal.amount;
     return inTransaction(db, [&]() -> OpResult {
         // The member's row is ours from here: the kind and state read are the ones the change meets.
         account::Card card;
@@ -34,20 +38,22 @@ OpResult RenewCard(Database &db, const Renewal &renewal, StoredRenewal *stored)
         StoredRenewal out;
         out.kind = kind;
         if (kind == members::KindCount) {
-            // The same rule as a new count card's opening uses (exact: the plain form round-trips).
-            if (!members::CountCardUses(renewal.amount.toPlainString(), &out.usesBought))
-                return OpResult::fail(u"实交金额必须是数字!"_s);
+            // The same rule as a new count card's opening uses.
+            const members::CountCardPurchase bought = members::countCardPurchase(amount);
+            if (bought.uses == 0)
+                return OpResult::fail(CountAmountBuysNothing);
+            out.usesBought = bought.uses;
+            out.leftOver = bought.leftOver;
             if (OpResult r = account::addUses(db, renewal.userId, out.usesBought, renewal.operatorName, {}, &out.remaining);
                 !r)
                 return r;
-        } else if (OpResult r = account::topUp(db, renewal.userId, renewal.amount, renewal.operatorName, {}, &out.balance);
-                   !r) {
+        } else if (OpResult r = account::topUp(db, renewal.userId, amount, renewal.operatorName, {}, &out.balance); !r) {
             return r;
         }
         QVariantList id;
         if (!db.fetchRow(u"INSERT INTO T_Money (CardCode, MemName, xfdate, xfmoney, UserName, CardType, StoreTime) "
                          u"VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"_s,
-                         SqlArgs{card.cardCode, memName, QDate::currentDate(), db.money(renewal.amount),
+                         SqlArgs{card.cardCode, memName, QDate::currentDate(), db.money(amount),
                                  renewal.operatorName, kind, QDateTime::currentDateTime()},
                          &id, &e))
             return dbFailure(e);

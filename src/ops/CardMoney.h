@@ -15,24 +15,36 @@ namespace ops {
 inline const QString RenewalLostCard = QStringLiteral("会员卡不可用，因此不能续费！");
 inline const QString RenewalDiscountCard = QStringLiteral("折扣卡不能续费！");
 
+// What a renewal says of an amount that is not above 0.
+inline const QString RenewalNotPositive = QStringLiteral("实交金额必须大于0!");
+inline const QString ReversalNotPositive = QStringLiteral("冲减金额必须大于0!");
+// A count card's renewal of less than one use (10 yuan).
+inline const QString CountAmountBuysNothing = QStringLiteral("计次卡每10元1次，金额不足10元不能折算成次数!");
+
 struct Renewal
 {
     qint64 userId = 0;
-    Money amount;          // paid; 0 and negative amounts are corrections
+    Money amount;          // paid, greater than 0 (with reversal: the amount taken back)
     QString operatorName;  // T_Money.UserName and the journal
+    // A reversal (冲减) takes the amount (or the uses it buys) back off the card:
+    // it is never a negative top-up, always asked for as what it is.
+    bool reversal = false;
 };
 
 struct StoredRenewal
 {
-    qint64 moneyId = 0;    // the T_Money row written
+    qint64 moneyId = 0;    // the T_Money row written (xfmoney below 0 for a reversal)
     QString kind;          // the card's kind
     Money balance;         // money cards: the balance afterwards
-    qint64 usesBought = 0; // count cards: whole part of amount ÷ 10
+    qint64 usesBought = 0; // count cards: uses added (below 0 for a reversal)
+    Money leftOver;        // count cards: the money that bought no use
     qint64 remaining = 0;  // count cards: uses left afterwards
 };
 
 // Writes the renewal row and adds the amount to a stored-value or upgrade card, or
-// the uses it buys to a count card. A correction never takes a balance below 0.
+// the uses it buys to a count card (members::countCardPurchase). A reversal writes
+// the row with the amount below 0, takes the amount (or uses) off, never below 0,
+// and is journaled as "冲减".
 OpResult RenewCard(Database &db, const Renewal &renewal, StoredRenewal *stored = nullptr);
 
 // What the transfer says when the target is no money card (or no card at all).

@@ -47,6 +47,12 @@ OpResult storedPoints(Database &db, qint64 userId, double *points)
 
 } // namespace
 
+QString stockShort(const QString &code, const QString &name, double stock, double wanted)
+{
+    return u"%1（%2）%3：库存%4，兑换%5"_s.arg(name.trimmed(), code.trimmed(), StockShort, fmt::general(stock),
+                                             fmt::general(wanted));
+}
+
 QString badField(const GiftFields &f)
 {
     double v = 0;
@@ -186,12 +192,23 @@ OpResult storeExchanges(Database &db, qint64 userId, const QList<ExchangeLine> &
             codes[l.giftId] = l.goodsCode.trimmed();
         }
         for (auto it = units.cbegin(); it != units.cend(); ++it) {
+            // Guarded relative update: the stock the row holds when it is changed must
+            // cover the units, so two workstations exchanging the last piece at once
+            // cannot both have it (the second one waits for the first and then finds
+            // too little).
             QVariantList row;
-            if (!db.fetchRow(u"update T_DHGoods set DepotNum = coalesce(DepotNum, 0) - ? where ID = ? returning ID"_s,
-                             SqlArgs{it.value(), it.key()}, &row, &e))
+            if (!db.fetchRow(u"update T_DHGoods set DepotNum = coalesce(DepotNum, 0) - ? "
+                             u"where ID = ? and coalesce(DepotNum, 0) >= ? returning ID"_s,
+                             SqlArgs{it.value(), it.key(), it.value()}, &row, &e))
+                return ops::dbFailure(e);
+            if (!row.isEmpty())
+                continue;
+            if (!db.fetchRow(u"select GoodsName, coalesce(DepotNum, 0) from T_DHGoods where ID = ?"_s,
+                             SqlArgs{it.key()}, &row, &e))
                 return ops::dbFailure(e);
             if (row.isEmpty())
                 return OpResult::fail(u"兑换商品 "_s + codes.value(it.key()) + u" 已被其他用户删除，请重新选择"_s);
+            return OpResult::fail(stockShort(codes.value(it.key()), row[0].toString(), row[1].toDouble(), it.value()));
         }
         if (OpResult r = account::RecomputeMemberTotals(db, userId); !r)
             return r;

@@ -15,6 +15,10 @@ namespace gifts {
 
 inline const QString DuplicateCode = QStringLiteral("编码重复,请换一个编码");
 inline const QString QuantityRefused = QStringLiteral("兑换数量必须是大于0的整数!");
+inline const QString StockShort = QStringLiteral("库存不足");
+
+// What an exchange of more than the stock says: the gift, StockShort, the stock and the units asked for.
+QString stockShort(const QString &code, const QString &name, double stock, double wanted);
 
 // What the editor writes to a gift, as the operator typed it.
 struct GiftFields
@@ -66,7 +70,9 @@ double pointsAfter(double points, const QList<ExchangeLine> &lines);
 // Stores the lines as exchange records of the member (with the card number it has
 // now), lowers each gift's stock and recomputes the member's points, all in one
 // transaction. An empty list only recomputes the points. *newPoints gets the
-// stored balance. Points and stock may go below 0.
+// stored balance. Points may go below 0; stock never does: a gift whose stock
+// (as stored when it is changed) does not cover the list's units refuses the whole
+// list with StockShort, and nothing is stored.
 OpResult storeExchanges(Database &db, qint64 userId, const QList<ExchangeLine> &lines, double *newPoints = nullptr);
 
 // Deletes one exchange record, gives its units back to the gift's stock (by code;

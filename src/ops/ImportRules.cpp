@@ -312,7 +312,9 @@ void RowImporter::finish()
 // A member gets what the member editor gives one: kind 折扣卡 and state 可用 unless
 // the sheet says otherwise, unset dates as day 0, the points balance from the initial
 // points, the first level for an upgrade card, and the opening balance with its
-// top-up and journal rows through members::AddMember.
+// journal row ("开户") through members::AddMember. A balance brought in from the
+// sheet was paid somewhere else, at some other time: it gets no top-up row, so no
+// shift counts it as cash taken (the stored value held still includes it).
 bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
 {
     if (!checkCodeAndName(row, values, u"CardCode"_s, u"会员卡号"_s, u"MemName"_s, u"会员姓名"_s))
@@ -372,14 +374,12 @@ bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
     members::NewMember m;
     m.recorder = cols.value(u"UserName"_s).toString();
     if (kind == members::KindCount) {
-        // The sheet's balance of a count card is its uses; what was paid for them is
-        // not known, so no top-up row is written, only the opening journal row.
+        // The sheet's balance of a count card is its uses.
         if (opening.units() % 10000 != 0)
             return fail(row, u"计次卡的卡中余额是可用次数，必须是整数"_s);
         cols[u"Money"_s] = m_db.money(opening);
     } else if (members::kindHasBalance(kind)) {
         cols[u"Money"_s] = m_db.money(opening);
-        m.openingAmount = opening;
     }
     m.columns = cols;
     qint64 id = 0;

@@ -66,6 +66,24 @@ bool CountCardUses(const QString &amountText, qint64 *uses)
     return true;
 }
 
+CountCardPurchase countCardPurchase(const Money &amount)
+{
+    // Ten yuan a use, in exact ten-thousandths (truncated toward zero, as CountCardUses).
+    constexpr qint64 perUse = 10 * 10000;
+    return {amount.units() / perUse, Money::fromUnits(amount.units() % perUse)};
+}
+
+QString countCardLeftOverQuestion(const Money &amount)
+{
+    const CountCardPurchase p = countCardPurchase(amount);
+    if (p.leftOver.isZero())
+        return {};
+    const Money left = p.leftOver.isNegative() ? -p.leftOver : p.leftOver;
+    return u"计次卡每10元1次：%1元可折算%2次，余下的%3元不能折算成次数，也不会存入卡中。\n确定按%2次保存吗？"_s.arg(
+        (amount.isNegative() ? -amount : amount).toString(2), QString::number(p.uses < 0 ? -p.uses : p.uses),
+        left.toString(2));
+}
+
 QString containsPattern(const QString &keyword)
 {
     QString escaped;

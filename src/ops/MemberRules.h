@@ -35,6 +35,18 @@ bool kindHasBalance(const QString &kind);
 // (100 → 10, 95 → 9, 0 → 0). False when the amount is not a number.
 bool CountCardUses(const QString &amountText, qint64 *uses);
 
+// What an amount buys on a count card: whole uses at 10 yuan a use, and the money
+// left over that buys no use (95 → 9 uses, 5 left over; −95 → −9, −5).
+struct CountCardPurchase
+{
+    qint64 uses = 0;
+    Money leftOver;
+};
+CountCardPurchase countCardPurchase(const Money &amount);
+// The question the operator answers before an amount that leaves money over is
+// saved (it names the uses bought and what is left); empty when nothing is left.
+QString countCardLeftOverQuestion(const Money &amount);
+
 // LIKE pattern that finds the keyword anywhere, with %, _ and the escape
 // character taken literally (to be used with ESCAPE '\').
 QString containsPattern(const QString &keyword);

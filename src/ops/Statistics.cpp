@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace stats {
@@ -158,6 +160,15 @@ bool chartFigures(Database &db, const Period &p, const QString &cardFilter, Char
     QString where = periodCondition(u"CashDate"_s);
     SqlArgs args = periodArgs(p);
     addContains(db, where, args, u"CardCode"_s, cardFilter);
+    // A count card's bill holds uses in CashMoney: counted apart, never drawn as yuan.
+    QVariantList uses;
+    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(CashMoney), 0)"_s) + u" from S_Cash where "_s + where
+                         + u" and NewCard = ?"_s,
+                     SqlArgs(args) << members::KindCount, &uses, error))
+        return false;
+    out->countUses = Money::fromVariant(uses.value(0));
+    where += u" and coalesce(NewCard, '') <> ?"_s;
+    args << members::KindCount;
     if (!readAmounts(db,
                      {u"select CashDate, "_s + money + u" from S_Cash where "_s + where
                           + u" group by CashDate order by CashDate"_s,
@@ -231,28 +242,40 @@ bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error)
 {
     *out = {};
     const SqlArgs period = shiftArgs(s);
-    auto kindSum = [&db](int n) -> QString {
-        return db.roundMoney(u"coalesce(sum(case when c.NewCard = ? then cc.CashMoney end), 0)"_s)
-               + u" as k"_s + QString::number(n);
+    // One sum per figure: the column summed over the bills of one card kind.
+    struct Figure { const char16_t *column; const QString &kind; Money *into; };
+    const Figure figures[] = {
+        {u"CashMoney", members::KindDiscount, &out->discountCards},
+        {u"ssMoney", members::KindDiscount, &out->discountReceived},
+        {u"ykMoney", members::KindDiscount, &out->discountOwed},
+        {u"CashMoney", members::KindStored, &out->storedCards},
+        {u"CashMoney", members::KindUpgrade, &out->upgradeCards},
+        {u"CashMoney", members::KindCount, &out->countUses},
     };
-    QVariantList row;
-    if (!db.fetchRow(u"select "_s + kindSum(0) + u", "_s + kindSum(1) + u", "_s + kindSum(2)
-                         + u" from T_CardCash cc join T_Card c on c.UserID = cc.UserID where "_s
-                         + u'(' + storedCondition(u"cc.StoreTime"_s, u"cc.CashDate"_s) + u')',
-                     SqlArgs{members::KindDiscount, members::KindStored, members::KindUpgrade} + period, &row,
-                     error))
-        return false;
-    if (row.size() == 3) {
-        out->discountCards = Money::fromVariant(row[0]);
-        out->storedCards = Money::fromVariant(row[1]);
-        out->upgradeCards = Money::fromVariant(row[2]);
+    QStringList sums;
+    SqlArgs args;
+    for (const Figure &f : figures) {
+        sums << db.roundMoney(u"coalesce(sum(case when c.NewCard = ? then cc."_s + QString::fromUtf16(f.column)
+                              + u" end), 0)"_s)
+                    + u" as f"_s + QString::number(sums.size());
+        args << f.kind;
     }
-    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u" from T_Money where "_s
-                         + storedCondition(u"StoreTime"_s, u"xfdate"_s),
+    QVariantList row;
+    if (!db.fetchRow(u"select "_s + sums.join(u", "_s) + u" from T_CardCash cc join T_Card c on c.UserID = cc.UserID where "_s
+                         + u'(' + storedCondition(u"cc.StoreTime"_s, u"cc.CashDate"_s) + u')',
+                     args + period, &row, error))
+        return false;
+    for (qsizetype i = 0; i < row.size() && i < qsizetype(std::size(figures)); ++i)
+        *figures[i].into = Money::fromVariant(row[i]);
+    if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(xfmoney), 0)"_s) + u" as paidIn, "_s
+                         + db.roundMoney(u"coalesce(sum(case when xfmoney < 0 then xfmoney end), 0)"_s)
+                         + u" as reversed from T_Money where "_s + storedCondition(u"StoreTime"_s, u"xfdate"_s),
                      period, &row, error))
         return false;
-    if (!row.isEmpty())
+    if (row.size() == 2) {
         out->renewals = Money::fromVariant(row[0]);
+        out->reversals = Money::fromVariant(row[1]);
+    }
     // The balance journal up to the end of the shift, for the cards that hold money.
     if (!db.fetchRow(u"select "_s + db.roundMoney(u"coalesce(sum(l.Change), 0)"_s)
                          + u" from T_CardLedger l join T_Card c on c.UserID = l.UserID "

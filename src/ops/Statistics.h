@@ -47,11 +47,13 @@ struct Amount
     QString label; // day as yyyy-MM-dd, or the card kind
     Money amount;
 };
+// Money only: a count card's bills are uses, counted apart in countUses.
 struct ChartFigures
 {
-    QList<Amount> consumptionPerDay; // days with bills, in date order
-    QList<Amount> topUpsPerDay;      // days with top-ups, in date order
-    QList<Amount> consumptionPerKind; // card kinds with bills, by kind
+    QList<Amount> consumptionPerDay; // days with money bills, in date order
+    QList<Amount> topUpsPerDay;      // days with top-ups (reversals taken off), in date order
+    QList<Amount> consumptionPerKind; // money card kinds with bills, by kind
+    Money countUses;                  // uses of count cards in the period (a number of uses, not yuan)
 };
 // Empty cardFilter: all cards; otherwise card numbers containing it.
 bool chartFigures(Database &db, const Period &p, const QString &cardFilter, ChartFigures *out, QString *error);
@@ -73,17 +75,25 @@ Statement shiftTopUps(const Database &db, const Shift &s);
 
 struct ShiftTotals
 {
-    Money discountCards; // 折扣卡 bills
-    Money storedCards;   // 储值卡 bills
-    Money upgradeCards;  // 升级卡 bills
-    Money renewals;      // every top-up
+    Money discountCards;    // 折扣卡 bills
+    Money discountReceived; // what those bills actually received (ssMoney)
+    Money discountOwed;     // what they still owe (ykMoney)
+    Money storedCards;      // 储值卡 bills
+    Money upgradeCards;     // 升级卡 bills
+    Money countUses;        // uses taken off count cards (a number of uses, not yuan)
+    // Money paid onto cards at the till: top-ups of every kind, reversals (冲减)
+    // taken off. A balance brought in by an import is an opening of the card's
+    // journal, not a top-up, and is in neither.
+    Money renewals;
+    Money reversals; // the reversals among them (0 or below)
     // Stored value held on stored-value and upgrade cards at the end of the shift,
-    // summed from the balance journal (the shop's prepaid liability).
+    // summed from the balance journal (the shop's prepaid liability, openings included).
     Money outstanding;
 
     Money consumption() const { return discountCards + storedCards; }
-    // Cash taken: discount-card bills are paid in cash, stored value was paid by top-ups.
-    Money cash() const { return discountCards + renewals; }
+    // Cash taken: what discount-card bills received (a debt is no cash) and the
+    // money paid onto cards; stored-value consumption was paid by earlier top-ups.
+    Money cash() const { return discountReceived + renewals; }
 };
 bool shiftTotals(Database &db, const Shift &s, ShiftTotals *out, QString *error);
 

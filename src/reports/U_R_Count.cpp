@@ -129,6 +129,9 @@ void TFrm_R_Count::buildListPage(int tab, const QString &caption)
     grid->setObjectName(u"DBGridEh%1"_s.arg(tab + 1));
     grid->setReadOnly(true);
     grids[size_t(tab)] = grid;
+    // The summary's and the bills' money columns hold uses on count cards' rows.
+    if (tab == 0 || tab == 1)
+        ShowCountCardUsesApart(grid, {u"CashMoney"_s, u"Money"_s});
     // Every list re-sorts by its markers (the top-ups' list too: a marker that
     // does not reorder its rows would only mislead).
     connect(grid, &DataGrid::sortMarkingChanged, this, [this, tab] {
@@ -172,7 +175,7 @@ QWidget *TFrm_R_Count::buildChartPage()
     Chart_Daily = newChartView(u"Chart_Daily"_s);
     Chart_Kinds = newChartView(u"Chart_Kinds"_s);
     Chart_Daily->chart()->setTitle(u"每日消费与充值"_s);
-    Chart_Kinds->chart()->setTitle(u"各类会员卡消费"_s);
+    Chart_Kinds->chart()->setTitle(u"各类会员卡消费（元）"_s);
     auto *charts = new QHBoxLayout(m_chartArea);
     charts->addWidget(Chart_Daily, 3);
     charts->addWidget(Chart_Kinds, 2);
@@ -315,9 +318,14 @@ void fillDaily(QChart *chart, const stats::ChartFigures &fig)
     chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
-// Consumption per card kind, each slice labelled with its kind and amount.
+// Consumption per money card kind, each slice labelled with its kind and amount;
+// the count cards' uses are no yuan: the title gives them apart.
 void fillKinds(QChart *chart, const stats::ChartFigures &fig)
 {
+    QString title = u"各类会员卡消费（元）"_s;
+    if (!fig.countUses.isZero())
+        title += u"　计次卡消费 "_s + fig.countUses.toPlainString() + u"次"_s;
+    chart->setTitle(title);
     chart->removeAllSeries();
     auto *pie = new QPieSeries;
     QStringList legend;
@@ -364,7 +372,6 @@ QImage TFrm_R_Count::chartPicture() const
     QChartView *daily = newChartView(u"Picture_Daily"_s);
     QChartView *kinds = newChartView(u"Picture_Kinds"_s);
     daily->chart()->setTitle(Chart_Daily->chart()->title());
-    kinds->chart()->setTitle(Chart_Kinds->chart()->title());
     fillDaily(daily->chart(), m_figures);
     fillKinds(kinds->chart(), m_figures);
     auto *layout = new QHBoxLayout(&area);

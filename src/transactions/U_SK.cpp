@@ -16,7 +16,6 @@ TFrm_SK::TFrm_SK(TFrm_AddCardCash *bill, QWidget *parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->Edit_FK, &QLineEdit::textEdited, this, &TFrm_SK::Edit_FKChange);
-    connect(ui->Edit_ZL, &QLineEdit::textChanged, this, &TFrm_SK::Edit_ZLChange);
     connect(ui->Btn_OK, &QPushButton::clicked, this, &TFrm_SK::Btn_OKClick);
     connect(ui->Btn_Exit, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -44,10 +43,16 @@ void TFrm_SK::FormShow()
     ui->Edit_FK->setText(u"0"_s);
     ui->Edit_ZL->setText(u"0"_s);
     ui->lbl_NewMoney->setText(Remaining.toPlainString());
+    // The result box is computed, never typed: change or the amount still owed.
+    ui->Edit_ZL->setReadOnly(true);
     if (isCashCard()) {
         setWindowTitle(u"现金支付窗口"_s);
         ui->Pnl_Money->hide();
-        Edit_ZLChange();
+        // Paid in full unless the operator types what was received.
+        ui->Edit_FK->setText(Total.toPlainString());
+        ui->Edit_FK->selectAll();
+        ui->Edit_FK->setFocus();
+        Edit_FKChange();
     } else {
         setWindowTitle(u"收费窗口"_s);
         ui->lbl_ZL->setText(u"卡中余额:"_s);
@@ -55,32 +60,28 @@ void TFrm_SK::FormShow()
         ui->lbl_NewMoney->setText(balance.toPlainString());
         // The balance after the bill is computed, never typed.
         ui->Edit_FK->setReadOnly(true);
-        ui->Edit_ZL->setReadOnly(true);
     }
     adjustSize();
 }
+
+bool TFrm_SK::readPaid(Money *paid) const { return Money::parse(ui->Edit_FK->text().trimmed(), paid); }
 
 void TFrm_SK::Edit_FKChange()
 {
     if (!isCashCard())
         return;
-    if (ui->Edit_FK->text().isEmpty()) {
+    Money paid;
+    // An emptied box asks for the payment and owes the whole total; a text that is
+    // no amount leaves the result as it was (OK names the fault).
+    if (ui->Edit_FK->text().trimmed().isEmpty()) {
         Prompt::plain(this, u"请付款!"_s);
+    } else if (!readPaid(&paid)) {
         return;
     }
-    Money paid;
-    // A paid amount that is not a number leaves the result box as it was.
-    if (Money::parse(ui->Edit_FK->text(), &paid))
-        ui->Edit_ZL->setText((Total - paid).toPlainString());
-}
-
-void TFrm_SK::Edit_ZLChange()
-{
-    if (!isCashCard())
-        return;
-    Money rest;
-    const bool negative = Money::parse(ui->Edit_ZL->text(), &rest) && rest.isNegative();
-    ui->lbl_ZL->setText(negative ? u"找零金额:"_s : u"还差金额:"_s);
+    const bills::CashPayment p = bills::DiscountCardPayment(Total, Total - paid);
+    const bool owes = p.shortfall > Money();
+    ui->lbl_ZL->setText(owes ? u"还差金额:"_s : u"找零金额:"_s);
+    ui->Edit_ZL->setText((owes ? p.shortfall : p.change).toPlainString());
 }
 
 void TFrm_SK::Btn_OKClick()
@@ -88,6 +89,18 @@ void TFrm_SK::Btn_OKClick()
     if (!isCashCard() && Remaining.isNegative()) {
         Prompt::plain(this, account::NotEnoughMoney);
         return;
+    }
+    Money paid;
+    if (isCashCard()) {
+        const QString refusal = ui->Edit_FK->text().trimmed().isEmpty() ? u"请付款!"_s
+                                : !readPaid(&paid)                       ? u"实收金额必须是数字!"_s
+                                : paid.isNegative()                      ? u"实收金额不能为负数!"_s
+                                                                         : QString();
+        if (!refusal.isEmpty()) {
+            Prompt::plain(this, refusal);
+            ui->Edit_FK->setFocus();
+            return;
+        }
     }
     TFrm_Data *dm = Frm_Data();
     ops::BillDraft d;
@@ -98,11 +111,8 @@ void TFrm_SK::Btn_OKClick()
     d.recorder = m_bill->recorder();
     d.remark = m_bill->remark();
     d.lines = m_bill->lines();
-    if (isCashCard()) {
-        Money rest;
-        Money::parse(ui->Edit_ZL->text(), &rest);
-        d.cashRest = rest;
-    }
+    if (isCashCard())
+        d.cashRest = Total - paid;
     d.operatorName = Session::instance().CurrentOperator;
     if (const OpResult r = ops::StoreBill(dm->ADOConnection1, d, &Stored); !r) {
         // A rule that refused the bill says why; anything else is a failed store.

@@ -24,8 +24,9 @@ public:
     ops::StoredBill Stored;  // what was stored, after OK
 
     void FormShow();
-    void Edit_FKChange();    // the operator typed in the paid box
-    void Edit_ZLChange();
+    // The operator typed in the paid box: the change (找零) or the amount still
+    // owed (还差) follows, never below 0.
+    void Edit_FKChange();
     void Btn_OKClick();
 
 protected:
@@ -33,6 +34,7 @@ protected:
 
 private:
     bool isCashCard() const;
+    bool readPaid(Money *paid) const;
     TFrm_AddCardCash *m_bill;
     std::unique_ptr<Ui::TFrm_SK> ui;
     bool m_shown = false;

@@ -91,6 +91,8 @@ QWidget *TFrm_Statistic::buildListPage(int n, DataGrid **grid, QMenu **menu, con
     g->setObjectName(u"DBGridEh%1"_s.arg(n));
     g->setReadOnly(true);
     *grid = g;
+    if (config == BillsConfig)
+        ShowCountCardUsesApart(g, {u"CashMoney"_s, u"Money"_s});
     connect(g, &DataGrid::sortMarkingChanged, this, [g] {
         if (DataSet *ds = g->dataSet())
             ApplyGridSort(g, ds);
@@ -152,11 +154,18 @@ QWidget *TFrm_Statistic::buildTotalsPage()
     lbl_hj = add(u"合计:"_s, u"lbl_hj"_s);
     lbl_hjcz = add(u"会员储值共:"_s, u"lbl_hjcz"_s);
     lbl_ssmoney = add(u"实收现金为:"_s, u"lbl_ssmoney"_s);
+    lbl_ssmoney->setToolTip(u"折扣卡消费实际收到的现金，加上会员储值（冲减已扣除）；欠款和导入的期初余额不是现金"_s);
     auto *line = new QFrame(page);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     grid->addWidget(line, row++, 0, 1, 2);
+    lbl_zkss = add(u"折扣卡实收:"_s, u"lbl_zkss"_s);
+    lbl_zkqk = add(u"折扣卡欠款:"_s, u"lbl_zkqk"_s);
+    lbl_cjmoney = add(u"其中冲减:"_s, u"lbl_cjmoney"_s);
+    lbl_cjmoney->setToolTip(u"会员储值中冲减（退回）的金额，已从会员储值和实收现金中扣除"_s);
     lbl_sjcard = add(u"升级卡消费:"_s, u"lbl_sjcard"_s);
+    lbl_jccard = add(u"计次卡消费:"_s, u"lbl_jccard"_s);
+    lbl_jccard->setToolTip(u"计次卡消费的是次数，不计入任何金额"_s);
     lbl_cardmoney = add(u"会员卡储值余额:"_s, u"lbl_cardmoney"_s);
     lbl_cardmoney->setToolTip(u"交班时所有储值卡和升级卡中的余额合计（预收款）"_s);
 
@@ -183,7 +192,8 @@ void TFrm_Statistic::showEvent(QShowEvent *e)
 void TFrm_Statistic::FormShow()
 {
     m_shown = true;
-    for (QLabel *l : {lbl_Datetime3, lbl_zkcard, lbl_czcard, lbl_hj, lbl_hjcz, lbl_ssmoney, lbl_sjcard, lbl_cardmoney})
+    for (QLabel *l : {lbl_Datetime3, lbl_zkcard, lbl_czcard, lbl_hj, lbl_hjcz, lbl_ssmoney, lbl_zkss, lbl_zkqk,
+                      lbl_cjmoney, lbl_sjcard, lbl_jccard, lbl_cardmoney})
         l->clear();
 }
 
@@ -212,7 +222,11 @@ void TFrm_Statistic::Btn_CXClick()
     lbl_hj->setText(t.consumption().toString(2));
     lbl_hjcz->setText(t.renewals.toString(2));
     lbl_ssmoney->setText(t.cash().toString(2));
+    lbl_zkss->setText(t.discountReceived.toString(2));
+    lbl_zkqk->setText(t.discountOwed.toString(2));
+    lbl_cjmoney->setText(t.reversals.toString(2));
     lbl_sjcard->setText(t.upgradeCards.toString(2));
+    lbl_jccard->setText(t.countUses.toPlainString() + u"次"_s);
     lbl_cardmoney->setText(t.outstanding.toString(2));
 }
 
@@ -241,7 +255,9 @@ void TFrm_Statistic::Btn_PriClick()
         {u"memo_zkcard"_s, lbl_zkcard->text()},  {u"memo_czcard"_s, lbl_czcard->text()},
         {u"memo_hj"_s, lbl_hj->text()},          {u"memo_hjmoney"_s, lbl_hjcz->text()},
         {u"memo_ssmoney"_s, lbl_ssmoney->text()}, {u"memo_sjcard"_s, lbl_sjcard->text()},
-        {u"memo_cardmoney"_s, lbl_cardmoney->text()},
+        {u"memo_cardmoney"_s, lbl_cardmoney->text()}, {u"memo_zkss"_s, lbl_zkss->text()},
+        {u"memo_zkqk"_s, lbl_zkqk->text()},       {u"memo_cjmoney"_s, lbl_cjmoney->text()},
+        {u"memo_jccard"_s, lbl_jccard->text()},
     };
     for (const auto &[name, text] : memos)
         r->setMemoText(name, text);

@@ -28,9 +28,12 @@ public:
     QPushButton *Btn_CX, *Btn_Pri;
     QTabWidget *PageControl1;
     DataGrid *DBGridEh1, *DBGridEh2;
-    // The totals; lbl_sjcard (upgrade cards) and lbl_cardmoney (stored value held)
-    // come after the six of the shift report.
-    QLabel *lbl_Datetime3, *lbl_zkcard, *lbl_czcard, *lbl_hj, *lbl_hjcz, *lbl_ssmoney, *lbl_sjcard, *lbl_cardmoney;
+    // The totals. After the six of the shift report: what discount-card bills
+    // received and still owe, the reversals among the top-ups, the upgrade cards'
+    // consumption, the count cards' uses (in 次, apart from every amount) and the
+    // stored value held.
+    QLabel *lbl_Datetime3, *lbl_zkcard, *lbl_czcard, *lbl_hj, *lbl_hjcz, *lbl_ssmoney;
+    QLabel *lbl_zkss, *lbl_zkqk, *lbl_cjmoney, *lbl_sjcard, *lbl_jccard, *lbl_cardmoney;
     QMenu *PopupMenu1, *PopupMenu2;
 
     // Empties the totals (runs when the window is shown; tests call it directly).

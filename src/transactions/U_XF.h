@@ -5,8 +5,8 @@
 namespace Ui { class TFrm_XF; }
 
 // Renewal of the current member's card: money paid onto a stored-value or
-// upgrade card, or uses bought for a count card (10 yuan a use), with an
-// optional receipt.
+// upgrade card, or uses bought for a count card (10 yuan a use), or a reversal
+// (冲减) of either, with an optional receipt.
 class TFrm_XF : public QDialog
 {
     Q_OBJECT
@@ -15,6 +15,11 @@ public:
     ~TFrm_XF() override;
 
     void FormShow();
+    // As the amount is typed: an amount below 0 is named a reversal (冲减), and a
+    // count card's box says how many uses it buys and what is left over.
+    void Edit_xufeiChange();
+    // An amount below 0 is stored only as a reversal the operator confirmed; a count
+    // card's amount that leaves money over only once the operator confirmed that.
     void Btn_OKClick();
 
 protected:

@@ -117,11 +117,13 @@ void TestBillRules::discountCardPayment_data()
     QTest::addColumn<QString>("rest");
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("shortfall");
-    QTest::newRow("paid 100 for 88: change 12") << u"88"_s << u"-12"_s << u"88"_s << u"0"_s;
-    QTest::newRow("paid 80 for 88: owes 8") << u"88"_s << u"8"_s << u"80"_s << u"8"_s;
-    QTest::newRow("nothing typed") << u"88"_s << u"0"_s << u"88"_s << u"0"_s;
-    QTest::newRow("paid exactly") << u"88"_s << u"0"_s << u"88"_s << u"0"_s;
-    QTest::newRow("paid 0") << u"88"_s << u"88"_s << u"0"_s << u"88"_s;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("paid 100 for 88: change 12") << u"88"_s << u"-12"_s << u"88"_s << u"0"_s << u"12"_s;
+    QTest::newRow("paid 200 for 190.08: change 9.92") << u"190.08"_s << u"-9.92"_s << u"190.08"_s << u"0"_s
+                                                      << u"9.92"_s;
+    QTest::newRow("paid 80 for 88: owes 8") << u"88"_s << u"8"_s << u"80"_s << u"8"_s << u"0"_s;
+    QTest::newRow("paid exactly") << u"88"_s << u"0"_s << u"88"_s << u"0"_s << u"0"_s;
+    QTest::newRow("paid 0") << u"88"_s << u"88"_s << u"0"_s << u"88"_s << u"0"_s;
 }
 
 void TestBillRules::discountCardPayment()
@@ -130,9 +132,11 @@ void TestBillRules::discountCardPayment()
     QFETCH(QString, rest);
     QFETCH(QString, received);
     QFETCH(QString, shortfall);
+    QFETCH(QString, change);
     const CashPayment p = DiscountCardPayment(Money::fromString(total), Money::fromString(rest));
     QCOMPARE(p.received.toPlainString(), received);
     QCOMPARE(p.shortfall.toPlainString(), shortfall);
+    QCOMPARE(p.change.toPlainString(), change);
     QCOMPARE(p.rest.toPlainString(), rest);
 }
 

@@ -44,6 +44,7 @@ private slots:
     void deleteRecord();
     void entryCollectsAndStores();
     void entryRefusals();
+    void entryRefusesMoreThanTheStock();
     void nameFilterNarrowsOnEveryKey();
 
     void screenshots();
@@ -347,11 +348,11 @@ void TestGiftWindows::entryCollectsAndStores()
         QCOMPARE(label(d, "lbl_DHCent"), u"105"_s);
         QCOMPARE(label(d, "lbl_After"), u"25"_s);
         QCOMPARE(tdb.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 0);
-        // A third gift that takes the balance below 0 is allowed, and shown.
-        d->Qry_Goods->locate(u"GoodsCode"_s, u"G20"_s);
+        // More that takes the balance below 0 is allowed, and shown.
+        d->Qry_Goods->locate(u"GoodsCode"_s, u"G50"_s);
         type(d, "Edit_Num", u"3"_s);
         click(d, "BitBtn1");
-        QCOMPARE(label(d, "lbl_After"), u"-35"_s);
+        QCOMPARE(label(d, "lbl_After"), u"-125"_s);
         click(d, "BitBtn2"); // removes the current (last added) row
         QCOMPARE(label(d, "lbl_After"), u"25"_s);
         click(d, "BitBtn3");
@@ -396,6 +397,42 @@ void TestGiftWindows::entryRefusals()
     QVERIFY(d.Saved);
     QCOMPARE(d.NewPoints, 130.0);
     QCOMPARE(tdb.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 0);
+}
+
+// No more than the stock goes into the list, and a stock taken meanwhile by another
+// workstation refuses the save: nothing stored, the list kept, the stock shown anew.
+void TestGiftWindows::entryRefusesMoreThanTheStock()
+{
+    openMember(u"VIP1"_s);
+    TFrm_AddDHRecord d;
+    d.UserID = memberId;
+    d.show();
+    d.Qry_Goods->locate(u"GoodsCode"_s, u"G5"_s); // 3 in stock
+    type(&d, "Edit_Num", u"2"_s);
+    click(&d, "BitBtn1");
+    QCOMPARE(d.Qry_Select->rowCount(), 1);
+    sp->clear();
+    d.Qry_Goods->locate(u"GoodsCode"_s, u"G5"_s);
+    click(&d, "BitBtn1"); // 2 more of 3
+    QCOMPARE(sp->texts(), QStringList{u"圆珠笔（G5）库存不足：库存3，兑换4"_s});
+    d.Qry_Goods->locate(u"GoodsCode"_s, u"G20"_s); // none in stock
+    type(&d, "Edit_Num", u"1"_s);
+    click(&d, "BitBtn1");
+    QVERIFY(sp->last().text.contains(u"库存不足"_s));
+    QCOMPARE(d.Qry_Select->rowCount(), 1);
+
+    QVERIFY(tdb.exec(u"update T_DHGoods set DepotNum = 1 where GoodsCode = 'G5'"_s)); // taken elsewhere
+    sp->clear();
+    click(&d, "BitBtn3");
+    QCOMPARE(sp->texts(), QStringList{u"圆珠笔（G5）库存不足：库存1，兑换2"_s});
+    QVERIFY(d.isVisible());
+    QVERIFY(!d.Saved);
+    QCOMPARE(d.Qry_Select->rowCount(), 1);
+    QVERIFY(d.Qry_Goods->locate(u"GoodsCode"_s, u"G5"_s));
+    QCOMPARE(d.Qry_Goods->value(u"DepotNum"_s).toDouble(), 1.0);
+    QCOMPARE(tdb.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 0);
+    QCOMPARE(stock(u"G5"_s), 1.0);
+    QCOMPARE(points(), 130.0);
 }
 
 void TestGiftWindows::nameFilterNarrowsOnEveryKey()

@@ -61,6 +61,8 @@ private slots:
     void categoryFilter();
     void expiryColour_data();
     void expiryColour();
+    void countCardUsesApartFromMoney();
+    void countCardLeftOverAnsweredNo();
     void cardReader_data();
     void cardReader();
     void swipeTimerClearsQuietly();
@@ -188,13 +190,18 @@ void TestMembers::addEachKind_data()
     QTest::addColumn<QString>("money");      // T_Card.Money afterwards
     QTest::addColumn<int>("topUps");         // T_Money rows
     QTest::addColumn<int>("journal");        // T_CardLedger rows
-    QTest::newRow("discount") << 0 << u""_s << u"0"_s << 0 << 0;
-    QTest::newRow("stored 250") << 1 << u"250"_s << u"250"_s << 1 << 1;
-    QTest::newRow("stored 0") << 1 << u"0"_s << u"0"_s << 0 << 1;
-    QTest::newRow("count 100") << 2 << u"100"_s << u"10"_s << 1 << 1;
-    QTest::newRow("count 95") << 2 << u"95"_s << u"9"_s << 1 << 1;
-    QTest::newRow("count 0") << 2 << u"0"_s << u"0"_s << 0 << 1;
-    QTest::newRow("upgrade 300") << 3 << u"300"_s << u"300"_s << 1 << 1;
+    QTest::addColumn<QStringList>("asked");  // what the operator was asked (answered Yes)
+    const QStringList none;
+    QTest::newRow("discount") << 0 << u""_s << u"0"_s << 0 << 0 << none;
+    QTest::newRow("stored 250") << 1 << u"250"_s << u"250"_s << 1 << 1 << none;
+    QTest::newRow("stored 0") << 1 << u"0"_s << u"0"_s << 0 << 1 << none;
+    QTest::newRow("count 100") << 2 << u"100"_s << u"10"_s << 1 << 1 << none;
+    // 5 yuan buy no use: the operator is told before anything is saved.
+    QTest::newRow("count 95") << 2 << u"95"_s << u"9"_s << 1 << 1
+                              << QStringList{u"计次卡每10元1次：95.00元可折算9次，余下的5.00元不能折算成次数，"
+                                             u"也不会存入卡中。\n确定按9次保存吗？"_s};
+    QTest::newRow("count 0") << 2 << u"0"_s << u"0"_s << 0 << 1 << none;
+    QTest::newRow("upgrade 300") << 3 << u"300"_s << u"300"_s << 1 << 1 << none;
 }
 
 void TestMembers::addEachKind()
@@ -204,6 +211,7 @@ void TestMembers::addEachKind()
     QFETCH(QString, money);
     QFETCH(int, topUps);
     QFETCH(int, journal);
+    QFETCH(QStringList, asked);
     ScriptedPrompt sp;
     openList();
     TFrm_AddCard dlg;
@@ -223,7 +231,7 @@ void TestMembers::addEachKind()
         child<QLineEdit>(&dlg, u"Edit_truepass"_s)->setText(u"123"_s);
     }
     child<QPushButton>(&dlg, u"Btn_OK"_s)->click();
-    QVERIFY2(sp.messages.isEmpty(), qPrintable(sp.texts().join(u" | "_s)));
+    QCOMPARE(sp.texts(), asked);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
 
     QSqlQuery q;
@@ -687,6 +695,61 @@ void TestMembers::expiryColour()
     QAbstractItemModel *model = list->memberGrid()->view()->model();
     const QVariant colour = model->data(model->index(0, 0), Qt::ForegroundRole);
     QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(Qt::red), red);
+}
+
+// A count card keeps uses where the others keep yuan: the list shows them as uses
+// and its footer never adds them into the money.
+void TestMembers::countCardUsesApartFromMoney()
+{
+    const QList<std::tuple<QString, QString, QString>> cards = {{u"S1"_s, members::KindStored, u"100.5"_s},
+                                                                {u"U1"_s, members::KindUpgrade, u"20"_s},
+                                                                {u"J1"_s, members::KindCount, u"9"_s},
+                                                                {u"J2"_s, members::KindCount, u"3"_s},
+                                                                {u"Z1"_s, members::KindDiscount, QString()}};
+    for (const auto &[code, kind, opening] : cards) {
+        const qint64 id = addMember(code, u"会员"_s + code, kind);
+        if (!opening.isEmpty())
+            QVERIFY(account::open(tdb.db(), id, Money::fromString(opening), u"Admin"_s));
+    }
+    TFrm_Card *list = openList();
+    DataGrid *grid = list->memberGrid();
+    QCOMPARE(grid->footerText(u"Money"_s), u"120.50 / 12次"_s);
+    DataSet *ds = grid->dataSet();
+    for (int row = 0; row < ds->rowCount(); ++row) {
+        const QString code = ds->value(row, u"CardCode"_s).toString();
+        if (code == u"J1"_s)
+            QCOMPARE(grid->displayText(row, u"Money"_s), u"9次"_s);
+        if (code == u"S1"_s)
+            QCOMPARE(grid->displayText(row, u"Money"_s), u"100.50"_s);
+    }
+    // Without count cards the footer is the plain amount it always was.
+    tdb.exec(u"delete from T_CardLedger where UserID in (select UserID from T_Card where NewCard = '计次卡')"_s);
+    tdb.exec(u"delete from T_Card where NewCard = '计次卡'"_s);
+    list->FormShow();
+    QCOMPARE(grid->footerText(u"Money"_s), u"120.50"_s);
+}
+
+// A new count card whose amount leaves money over is saved only once the operator
+// agreed; "否" keeps the editor open with nothing written.
+void TestMembers::countCardLeftOverAnsweredNo()
+{
+    ScriptedPrompt sp;
+    openList();
+    TFrm_AddCard dlg;
+    dlg.AddMode = 1;
+    dlg.FormShow();
+    child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"张三"_s);
+    child<QLineEdit>(&dlg, u"Edit_Code"_s)->setText(u"K095"_s);
+    child<QComboBox>(&dlg, u"Combo_Card"_s)->setCurrentIndex(2);
+    child<QLineEdit>(&dlg, u"Edit_khmoney3"_s)->setText(u"95"_s);
+    sp.answer(QMessageBox::No);
+    child<QPushButton>(&dlg, u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts().size(), 1);
+    QVERIFY2(sp.texts().first().contains(u"余下的5.00元"_s), qPrintable(sp.texts().first()));
+    QCOMPARE(sp.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(dlg.result() != int(QDialog::Accepted));
+    QCOMPARE(count(u"select count(*) from T_Card where CardCode = 'K095'"_s), qint64(0));
+    QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(0));
 }
 
 void TestMembers::cardReader_data()

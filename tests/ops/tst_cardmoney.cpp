@@ -73,18 +73,34 @@ private slots:
         QTest::addColumn<QString>("after");  // empty: refused
         QTest::addColumn<QString>("change"); // the journal row's change
         QTest::addColumn<QString>("error");
-        QTest::newRow("stored 20 + 100") << members::KindStored << u"20"_s << u"100"_s << u"120"_s << u"100"_s << QString();
-        QTest::newRow("upgrade 20 + 100") << members::KindUpgrade << u"20"_s << u"100"_s << u"120"_s << u"100"_s << QString();
-        QTest::newRow("zero is journaled") << members::KindStored << u"20"_s << u"0"_s << u"20"_s << u"0"_s << QString();
-        QTest::newRow("correction") << members::KindStored << u"20"_s << u"-15.5"_s << u"4.5"_s << u"-15.5"_s << QString();
-        QTest::newRow("correction below 0") << members::KindStored << u"20"_s << u"-20.01"_s << QString() << QString()
-                                            << u"冲减后卡中余额不能小于0"_s;
-        QTest::newRow("count 100 buys 10") << members::KindCount << u"3"_s << u"100"_s << u"13"_s << u"10"_s << QString();
-        QTest::newRow("count 95 buys 9") << members::KindCount << u"3"_s << u"95"_s << u"12"_s << u"9"_s << QString();
-        QTest::newRow("count correction below 0") << members::KindCount << u"3"_s << u"-40"_s << QString() << QString()
-                                                  << u"冲减后剩余次数不能小于0"_s;
+        QTest::addColumn<bool>("reversal");
+        QTest::addColumn<QString>("leftOver"); // count cards: the money that bought no use
+        QTest::newRow("stored 20 + 100") << members::KindStored << u"20"_s << u"100"_s << u"120"_s << u"100"_s << QString()
+                                         << false << u"0"_s;
+        QTest::newRow("upgrade 20 + 100") << members::KindUpgrade << u"20"_s << u"100"_s << u"120"_s << u"100"_s
+                                          << QString() << false << u"0"_s;
+        QTest::newRow("zero refused") << members::KindStored << u"20"_s << u"0"_s << QString() << QString()
+                                      << ops::RenewalNotPositive << false << u"0"_s;
+        QTest::newRow("below 0 is no top-up") << members::KindStored << u"20"_s << u"-15.5"_s << QString() << QString()
+                                              << ops::RenewalNotPositive << false << u"0"_s;
+        QTest::newRow("reversal") << members::KindStored << u"20"_s << u"15.5"_s << u"4.5"_s << u"-15.5"_s << QString()
+                                  << true << u"0"_s;
+        QTest::newRow("reversal below 0") << members::KindStored << u"20"_s << u"20.01"_s << QString() << QString()
+                                          << u"冲减后卡中余额不能小于0"_s << true << u"0"_s;
+        QTest::newRow("reversal of nothing") << members::KindStored << u"20"_s << u"0"_s << QString() << QString()
+                                             << ops::ReversalNotPositive << true << u"0"_s;
+        QTest::newRow("count 100 buys 10") << members::KindCount << u"3"_s << u"100"_s << u"13"_s << u"10"_s << QString()
+                                           << false << u"0"_s;
+        QTest::newRow("count 95 buys 9, 5 left") << members::KindCount << u"3"_s << u"95"_s << u"12"_s << u"9"_s
+                                                 << QString() << false << u"5"_s;
+        QTest::newRow("count 9.5 buys nothing") << members::KindCount << u"3"_s << u"9.5"_s << QString() << QString()
+                                                << ops::CountAmountBuysNothing << false << u"0"_s;
+        QTest::newRow("count reversal") << members::KindCount << u"3"_s << u"25"_s << u"1"_s << u"-2"_s << QString()
+                                        << true << u"-5"_s;
+        QTest::newRow("count reversal below 0") << members::KindCount << u"3"_s << u"40"_s << QString() << QString()
+                                                << u"冲减后剩余次数不能小于0"_s << true << u"0"_s;
         QTest::newRow("discount card") << members::KindDiscount << u"0"_s << u"100"_s << QString() << QString()
-                                       << ops::RenewalDiscountCard;
+                                       << ops::RenewalDiscountCard << false << u"0"_s;
     }
     void renewal()
     {
@@ -94,10 +110,12 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QString, change);
         QFETCH(QString, error);
+        QFETCH(bool, reversal);
+        QFETCH(QString, leftOver);
         const qint64 id = member(u"R1"_s, kind, opening);
         const qint64 rowsBefore = f.scalar(u"SELECT COUNT(*) FROM T_CardLedger WHERE UserID = ?"_s, {id}).toLongLong();
         ops::StoredRenewal stored;
-        const OpResult r = ops::RenewCard(f.db(), {id, M(amount), u"Admin"_s}, &stored);
+        const OpResult r = ops::RenewCard(f.db(), {id, M(amount), u"Admin"_s, reversal}, &stored);
         if (after.isEmpty()) {
             QVERIFY(!r);
             QCOMPARE(r.error, error);
@@ -112,7 +130,8 @@ private slots:
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), u"R1"_s);
             QCOMPARE(q.value(1).toString(), u"会员R1"_s);
-            QCOMPARE(Money::fromVariant(q.value(2)), M(amount));
+            // A reversal is listed below 0: the top-ups sum to what was paid in.
+            QCOMPARE(Money::fromVariant(q.value(2)), reversal ? -M(amount) : M(amount));
             QCOMPARE(q.value(3).toString(), u"Admin"_s);
             QCOMPARE(q.value(4).toString(), kind);
             QCOMPARE(q.value(5).toDate(), QDate::currentDate());
@@ -121,7 +140,8 @@ private slots:
                                                  {id})),
                      M(change));
             QCOMPARE(f.scalar(u"SELECT Kind FROM T_CardLedger WHERE UserID = ? ORDER BY ID DESC"_s, {id}).toString(),
-                     ledger::Renewal);
+                     reversal ? ledger::Reversal : ledger::Renewal);
+            QCOMPARE(stored.leftOver, M(leftOver));
             QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM T_CardLedger WHERE UserID = ?"_s, {id}).toLongLong(), rowsBefore + 1);
         }
         // A renewal never touches the star level.

@@ -169,17 +169,105 @@ private slots:
         QCOMPARE(stock(cup), 10.0);
     }
 
-    // No check of points or stock: both may go below 0.
-    void pointsAndStockMayGoNegative()
+    // Points may go below 0 (the window shows it first); stock may not.
+    void pointsMayGoNegative()
     {
         const qint64 m = member(u"M3"_s, 30);
-        const qint64 g = gift(u"G50"_s, 50, 0);
+        const qint64 g = gift(u"G50"_s, 50, 1);
         QCOMPARE(gifts::pointsAfter(30, {line(g, u"G50"_s, 50, 1)}), -20.0);
         double after = 0;
         QVERIFY(gifts::storeExchanges(f.db(), m, {line(g, u"G50"_s, 50, 1)}, &after));
         QCOMPARE(after, -20.0);
         QCOMPARE(points(m), -20.0);
-        QCOMPARE(stock(g), -1.0);
+        QCOMPARE(stock(g), 0.0);
+    }
+
+    void stockNeverBelowZero_data()
+    {
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<QList<double>>("numbers"); // lines of the one gift
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("3 of 2") << 2.0 << QList<double>{3} << false;
+        QTest::newRow("1 of 0") << 0.0 << QList<double>{1} << false;
+        QTest::newRow("2 + 1 of 2 in two lines") << 2.0 << QList<double>{2, 1} << false;
+        QTest::newRow("1 of a stock already below 0") << -1.0 << QList<double>{1} << false;
+        QTest::newRow("the last 2 of 2") << 2.0 << QList<double>{1, 1} << true;
+    }
+    // An exchange beyond the stock is refused whole ("库存不足"): no record, the
+    // stock and the points as they were, and the other gift of the list untouched.
+    void stockNeverBelowZero()
+    {
+        QFETCH(double, stock);
+        QFETCH(QList<double>, numbers);
+        QFETCH(bool, stored);
+        const qint64 m = member(u"M5"_s, 100);
+        const qint64 g = gift(u"LAMP"_s, 10, 0);
+        f.exec(u"update T_DHGoods set DepotNum = ? where ID = ?"_s, {stock, g});
+        const qint64 other = gift(u"PEN"_s, 1, 10);
+        QList<gifts::ExchangeLine> lines{line(other, u"PEN"_s, 1, 1)};
+        double wanted = 0;
+        for (const double n : numbers) {
+            lines << line(g, u"LAMP"_s, 10, n);
+            wanted += n;
+        }
+        const OpResult r = gifts::storeExchanges(f.db(), m, lines);
+        QCOMPARE(r.ok, stored);
+        if (stored) {
+            QCOMPARE(this->stock(g), stock - wanted);
+            QCOMPARE(points(m), 100 - 10 * wanted - 1);
+            return;
+        }
+        QVERIFY2(r.error.contains(gifts::StockShort), qPrintable(r.error));
+        QVERIFY2(r.error.contains(u"LAMP"_s), qPrintable(r.error));
+        QCOMPARE(this->stock(g), stock);
+        QCOMPARE(this->stock(other), 10.0);
+        QCOMPARE(points(m), 100.0);
+        QCOMPARE(f.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 0);
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    // Two workstations take the last piece at the same moment: the second waits for
+    // the first one's row, then finds none left and stores nothing.
+    void lastPieceGoesOnce()
+    {
+        if (!DbFixture::postgres())
+            QSKIP("several workstations at once are a PostgreSQL setting; the embedded file serves one");
+        const qint64 first = member(u"FIRST"_s, 100);
+        const qint64 second = member(u"SECOND"_s, 100);
+        const qint64 g = gift(u"LAST"_s, 10, 1);
+        const ConnectionSettings settings = f.settings();
+        OpResult late;
+        std::atomic<bool> started{false}, finished{false};
+        {
+            Transaction tx(f.db());
+            QVERIFY(tx.isActive());
+            QVERIFY(gifts::storeExchanges(f.db(), first, {line(g, u"LAST"_s, 10, 1)}));
+            std::thread other([&] {
+                Database db;
+                QString error;
+                if (!db.open(settings, &error)) {
+                    late = OpResult::fail(error);
+                } else {
+                    started = true;
+                    late = gifts::storeExchanges(db, second, {line(g, u"LAST"_s, 10, 1)});
+                    db.close();
+                }
+                finished = true;
+            });
+            while (!started && !finished)
+                std::this_thread::yield();
+            QTest::qWait(300); // the second workstation is waiting for the gift's row meanwhile
+            const bool waited = !finished;
+            QVERIFY(tx.commit());
+            other.join();
+            QVERIFY(waited);
+        }
+        QVERIFY(!late);
+        QVERIFY2(late.error.contains(gifts::StockShort), qPrintable(late.error));
+        QCOMPARE(stock(g), 0.0);
+        QCOMPARE(f.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 1);
+        QCOMPARE(f.scalar(u"select UserID from T_DHRecord"_s).toLongLong(), first);
+        QCOMPARE(points(second), 100.0);
     }
 
     // An empty list only brings the stored points back to the rule.

@@ -100,9 +100,13 @@ private slots:
         QCOMPARE(q.value(1).toString(), members::KindCount);
         QCOMPARE(Money::fromVariant(q.value(5)), Money::fromString(u"12"_s));
         q.finish();
-        // The stored-value card's opening payment is in the top-up list; every balance is journalled.
-        QCOMPARE(f.scalar(u"select count(*) from T_Money where CardCode = '00123'"_s).toInt(), 1);
-        QCOMPARE(f.scalar(u"select count(*) from T_Money"_s).toInt(), 1);
+        // A balance brought in is the card's opening in the journal, no top-up taken at
+        // the till: the top-up list stays empty, so no shift counts it as cash.
+        QCOMPARE(f.scalar(u"select count(*) from T_Money"_s).toInt(), 0);
+        QCOMPARE(f.scalar(u"select Kind from T_CardLedger l join T_Card c on c.UserID = l.UserID "
+                          u"where c.CardCode = '00123'"_s)
+                     .toString(),
+                 ledger::Opening);
         QVERIFY(ledger::mismatches(f.db()).isEmpty());
     }
 
@@ -207,7 +211,7 @@ private slots:
         QCOMPARE(sum.failures.at(1).reason, u"会员卡号c1与第2行重复"_s);
         QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 2);
         QCOMPARE(f.scalar(u"select count(*) from T_Card where CardCode in ('C1', 'C3')"_s).toInt(), 2);
-        QCOMPARE(f.scalar(u"select count(*) from T_Money"_s).toInt(), 2);
+        QCOMPARE(f.scalar(u"select count(*) from T_CardLedger"_s).toInt(), 2);
         QVERIFY(ledger::mismatches(f.db()).isEmpty());
         QVERIFY(!f.db().inTransaction());
     }

@@ -1,7 +1,10 @@
 #include "DbFixture.h"
 #include "data/DataSet.h"
 #include "data/Ledger.h"
+#include "ops/Bills.h"
 #include "ops/CardAccount.h"
+#include "ops/CardMoney.h"
+#include "ops/ImportRules.h"
 #include "ops/MemberRules.h"
 #include "ops/Statistics.h"
 
@@ -231,12 +234,16 @@ private slots:
         QCOMPARE(f.scalar(u"select count(*) from T_Temp_MemCount"_s).toInt(), 0);
     }
 
+    // Money per day and per kind; a count card's uses are counted apart, never as yuan.
     void chartFigures()
     {
         card(u"D1"_s);
         card(u"S1"_s, members::KindStored);
+        card(u"J1"_s, members::KindCount);
         bill(u"D1"_s, QDate(2026, 5, 2), u"0.1"_s);
         bill(u"D1"_s, QDate(2026, 5, 2), u"0.2"_s);
+        bill(u"J1"_s, QDate(2026, 5, 2), u"4"_s);
+        bill(u"J1"_s, QDate(2026, 5, 20), u"1"_s);
         bill(u"S1"_s, QDate(2026, 5, 9), u"50"_s);
         bill(u"S1"_s, QDate(2026, 6, 1), u"70"_s);
         topUp(u"S1"_s, QDate(2026, 5, 9), u"200"_s);
@@ -254,9 +261,11 @@ private slots:
         QStringList kinds = flat(c.consumptionPerKind);
         kinds.sort();
         QCOMPARE(kinds, (QStringList{u"储值卡=50"_s, u"折扣卡=0.3"_s}));
+        QCOMPARE(c.countUses.toPlainString(), u"5"_s);
         QVERIFY(stats::chartFigures(f.db(), may, u"d"_s, &c, &e));
         QCOMPARE(flat(c.consumptionPerKind), QStringList{u"折扣卡=0.3"_s});
         QVERIFY(c.topUpsPerDay.isEmpty());
+        QVERIFY(c.countUses.isZero());
     }
 
     // Discount 150, stored value 80, top-ups 500: consumption 230, cash 650; upgrade
@@ -274,6 +283,8 @@ private slots:
         bill(u"C1"_s, today, u"80"_s, 0, at10);
         bill(u"U1"_s, today, u"40.5"_s, 0, at10);
         bill(u"J1"_s, today, u"3"_s, 0, at10);
+        // The discount card's bills were paid in full.
+        f.exec(u"update T_CardCash set ssMoney = CashMoney where CardCode = 'Z1'"_s);
         topUp(u"C1"_s, today, u"300"_s, at10);
         topUp(u"U1"_s, today, u"200"_s, at10);
         const stats::Shift shift{QDateTime(today, QTime(9, 0)), QDateTime(today, QTime(11, 0))};
@@ -281,6 +292,8 @@ private slots:
         QString e;
         QVERIFY2(stats::shiftTotals(f.db(), shift, &t, &e), qPrintable(e));
         QCOMPARE(t.discountCards.toString(2), u"150.00"_s);
+        QCOMPARE(t.discountReceived.toString(2), u"150.00"_s);
+        QCOMPARE(t.countUses.toPlainString(), u"3"_s);
         QCOMPARE(t.storedCards.toString(2), u"80.00"_s);
         QCOMPARE(t.consumption().toString(2), u"230.00"_s);
         QCOMPARE(t.renewals.toString(2), u"500.00"_s);
@@ -346,6 +359,87 @@ private slots:
             expected += Money::fromString(c == u"B08"_s ? u"1"_s : c == u"B10"_s ? u"2"_s : u"4"_s);
         QCOMPARE(t.discountCards, expected);
         QCOMPARE(t.renewals, expected);
+    }
+
+    // A shift with everything that moves money or uses, through the operations: cash
+    // is what came into the till. A debt is no cash, a balance brought in by an import
+    // is no top-up (but is stored value held), count cards' uses are no yuan, and a
+    // reversal gives money back.
+    void shiftCashIsWhatWasReceived()
+    {
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        auto add = [&](const QString &code, const QString &kind, const QString &paid, qint64 uses = 0) {
+            members::NewMember m;
+            m.columns = {{u"CardCode"_s, code}, {u"MemName"_s, QString(u"会员"_s + code)}, {u"NewCard"_s, kind}};
+            if (members::kindHasBalance(kind))
+                m.columns[u"Money"_s] = f.db().money(kind == members::KindCount ? Money::fromUnits(uses * 10000)
+                                                                                 : Money::fromString(paid));
+            m.openingAmount = Money::fromString(paid);
+            m.recorder = u"Admin"_s;
+            qint64 id = 0;
+            QString e;
+            if (!members::AddMember(f.db(), m, &id, &e))
+                qWarning("%s", qPrintable(e));
+            return id;
+        };
+        const qint64 z1 = add(u"Z1"_s, members::KindDiscount, u"0"_s);
+        const qint64 s1 = add(u"S1"_s, members::KindStored, u"200"_s);       // 200 paid at the till
+        const qint64 j1 = add(u"J1"_s, members::KindCount, u"100"_s, 10);    // 100 paid for 10 uses
+        // Brought in from another system: 1000 on a stored-value card, 12 uses on a count card.
+        SheetData sheet;
+        sheet.rows = {{u"卡号"_s, u"姓名"_s, u"余额"_s, u"卡"_s},
+                      {u"I1"_s, u"导入甲"_s, u"1000"_s, members::KindStored},
+                      {u"I2"_s, u"导入乙"_s, u"12"_s, members::KindCount}};
+        sheet.columnCount = 4;
+        const QList<importer::Mapping> mapping{{u"CardCode"_s, u"卡号"_s}, {u"MemName"_s, u"姓名"_s},
+                                               {u"Money"_s, u"余额"_s}, {u"NewCard"_s, u"卡"_s}};
+        importer::RowImporter imp(f.db(), importer::Target::Members, sheet, mapping, u"Admin"_s);
+        QCOMPARE(imp.importAll().imported, 2);
+        const qint64 i2 = f.scalar(u"select UserID from T_Card where CardCode = 'I2'"_s).toLongLong();
+
+        auto cashBill = [&](qint64 userId, const QString &price, const QString &paid) {
+            ops::BillDraft d;
+            d.userId = userId;
+            d.cashDate = QDate::currentDate();
+            d.ratioText = u"1"_s;
+            d.recorder = d.operatorName = u"Admin"_s;
+            d.lines = {{u"G1"_s, u"洗发"_s, u"次"_s, 1, Money::fromString(price), 1}};
+            d.cashRest = Money::fromString(price) - Money::fromString(paid);
+            QVERIFY(ops::NextBillCode(f.db(), d.cashDate, &d.billCode));
+            const OpResult r = ops::StoreBill(f.db(), d);
+            QVERIFY2(r, qPrintable(r.error));
+        };
+        cashBill(z1, u"88"_s, u"80"_s);       // 80 received, 8 owed
+        cashBill(z1, u"190.08"_s, u"200"_s);  // 190.08 received, 9.92 given back
+        cashBill(s1, u"50"_s, u"0"_s);        // off the stored value: no cash
+        for (const auto &[id, uses] : {std::pair{j1, qint64(3)}, std::pair{i2, qint64(2)}}) {
+            ops::CountUse u{id, {}, uses, u"1"_s, u"Admin"_s, {}, u"Admin"_s};
+            QVERIFY(ops::NextBillCode(f.db(), QDate::currentDate(), &u.billCode));
+            const OpResult r = ops::StoreCountUse(f.db(), u);
+            QVERIFY2(r, qPrintable(r.error));
+        }
+        QVERIFY(ops::RenewCard(f.db(), {j1, Money::fromString(u"95"_s), u"Admin"_s}));        // 9 uses
+        QVERIFY(ops::RenewCard(f.db(), {s1, Money::fromString(u"300"_s), u"Admin"_s}));
+        QVERIFY(ops::RenewCard(f.db(), {s1, Money::fromString(u"50"_s), u"Admin"_s, true})); // 冲减
+
+        stats::ShiftTotals t;
+        QString e;
+        QVERIFY2(stats::shiftTotals(f.db(), {start, QDateTime::currentDateTime()}, &t, &e), qPrintable(e));
+        // Received: 80 + 190.08 at the checkouts, 200 + 100 paid for new cards,
+        // 95 + 300 top-ups, 50 given back.
+        QCOMPARE(t.cash().toPlainString(), u"915.08"_s);
+        QCOMPARE(t.discountCards.toPlainString(), u"278.08"_s);
+        QCOMPARE(t.discountReceived.toPlainString(), u"270.08"_s);
+        QCOMPARE(t.discountOwed.toPlainString(), u"8"_s);
+        QCOMPARE(t.storedCards.toPlainString(), u"50"_s);
+        QCOMPARE(t.renewals.toPlainString(), u"645"_s);
+        QCOMPARE(t.reversals.toPlainString(), u"-50"_s);
+        QCOMPARE(t.countUses.toPlainString(), u"5"_s);
+        // The stored value held includes what the import brought in: 200 − 50 + 300 − 50 + 1000.
+        QCOMPARE(t.outstanding.toPlainString(), u"1400"_s);
+        QCOMPARE(column(f.db(), stats::shiftTopUps(f.db(), {start, QDateTime::currentDateTime()}), u"CardCode"_s),
+                 (QStringList{u"J1"_s, u"J1"_s, u"S1"_s, u"S1"_s, u"S1"_s}));
+        QVERIFY(ledger::mismatches(f.db()).isEmpty());
     }
 
     // The stored value outstanding at the end of the shift is the journal's sum for the

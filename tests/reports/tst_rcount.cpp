@@ -43,6 +43,7 @@ private slots:
     void sortsAndSavesLayout();
     void exportsAndPrints();
     void chartPage();
+    void countCardUsesApart();
 
 private:
     void count(int tab, const QDate &from, const QDate &to, const QString &filter = {});
@@ -283,6 +284,57 @@ void TestRCount::chartPage()
     ReportPreview::setTestHook([&](ReportPreview *p) { pages = p->pageCount(); });
     w->findChild<QPushButton *>(u"BitBtn10"_s)->click();
     QCOMPARE(pages, 1);
+}
+
+// A count card's bills hold uses where money bills hold yuan: the summary, the bills,
+// their export and the charts keep them out of every amount and show them in 次.
+void TestRCount::countCardUsesApart()
+{
+    ScriptedPrompt sp;
+    tdb.exec(u"insert into T_Card (CardCode, MemName, NewCard, state) values ('J9', '计次', '计次卡', '可用')"_s);
+    for (const auto &[code, date, uses] : {std::tuple{u"XF-J9-1"_s, QDate(2026, 5, 15), 3},
+                                           std::tuple{u"XF-J9-2"_s, QDate(2026, 5, 20), 2}}) {
+        tdb.exec(u"insert into T_CardCash (UserID, CardCode, CashDate, CashMoney, Time, Money, Percent, BillCode, F_User) "
+                 u"select UserID, CardCode, ?, ?, ?, 9, 1, ?, 'Admin' from T_Card where CardCode = 'J9'"_s,
+                 {date, uses, double(uses), code});
+        tdb.exec(u"insert into T_CardCashDetail (BillCode, CardCode, Cent) values (?, 'J9', 1)"_s, {code});
+    }
+    count(0, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    DataGrid *summary = w->findChild<DataGrid *>(u"DBGridEh1"_s);
+    QCOMPARE(summary->footerText(u"CashMoney"_s), u"175.80 / 5次"_s);
+    QVERIFY(cards(0).contains(u"J9"_s));
+    for (int r = 0; r < summary->dataSet()->rowCount(); ++r)
+        if (summary->dataSet()->value(r, u"CardCode"_s).toString() == u"J9"_s)
+            QCOMPARE(summary->displayText(r, u"CashMoney"_s), u"5次"_s);
+
+    count(1, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    DataGrid *bills = w->findChild<DataGrid *>(u"DBGridEh2"_s);
+    QCOMPARE(bills->footerText(u"CashMoney"_s), u"175.80 / 5次"_s);
+    const QString file = tdb.home() + u"/uses.xlsx"_s;
+    sp.chooseFile(file);
+    sp.answer(QMessageBox::Cancel);
+    w->findChild<QPushButton *>(u"BitBtn3"_s)->click();
+    SheetData book;
+    QString error;
+    QVERIFY2(sheet::readFirstSheet(file, &book, &error), qPrintable(error));
+    const int amountColumn = int(book.rows.first().indexOf(u"消费金额"_s));
+    QVERIFY(amountColumn >= 0);
+    QStringList amounts;
+    for (const QStringList &row : book.rows.mid(1))
+        amounts << row.value(amountColumn);
+    QVERIFY2(amounts.contains(u"3次"_s) && amounts.contains(u"2次"_s), qPrintable(amounts.join(u'|')));
+    QCOMPARE(amounts.last(), u"175.80 / 5次"_s);
+
+    count(TFrm_R_Count::ChartTab, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    QChart *kinds = w->findChild<QChartView *>(u"Chart_Kinds"_s)->chart();
+    auto *pie = qobject_cast<QPieSeries *>(kinds->series().first());
+    QVERIFY(pie);
+    QCOMPARE(pie->count(), 3); // the money kinds only
+    QCOMPARE(pie->sum(), 175.8);
+    QVERIFY2(kinds->title().contains(u"计次卡消费 5次"_s), qPrintable(kinds->title()));
+    auto *bars = qobject_cast<QBarSeries *>(w->findChild<QChartView *>(u"Chart_Daily"_s)->chart()->series().first());
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets()[0]->at(2), 75.5); // 15 May: the money bills alone
 }
 
 QTEST_MAIN(TestRCount)

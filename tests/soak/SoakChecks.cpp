@@ -37,12 +37,17 @@ bool seed(Database &db, int stored, int count, QString *error)
     qint64 goodsId = 0;
     if (!goods::saveGoods(db, 0, g, {}, &goodsId, error))
         return false;
-    gifts::GiftFields gift{u"L1"_s, u"毛巾"_s, u"5"_s, QString::number(GiftStock), {}};
-    qint64 giftId = 0;
-    const OpResult r = gifts::saveGift(db, 0, gift, {}, &giftId);
-    if (!r && error)
-        *error = r.error;
-    return r.ok;
+    for (const gifts::GiftFields &gift : {gifts::GiftFields{u"L1"_s, u"毛巾"_s, u"5"_s, QString::number(GiftStock), {}},
+                                          gifts::GiftFields{u"L2"_s, u"台灯"_s, u"20"_s, QString::number(ScarceStock), {}}}) {
+        qint64 giftId = 0;
+        const OpResult r = gifts::saveGift(db, 0, gift, {}, &giftId);
+        if (!r) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+    }
+    return true;
 }
 
 static void sqlCount(Database &db, QStringList *out, const QString &what, const QString &sql)
@@ -120,11 +125,13 @@ QStringList violations(Database &db)
         out.append(u"卡内储值 %1 ≠ 开户与续费 %2 − 消费 %3 + 转入转出 %4"_s.arg(onCards.toString(), paidIn.toString(),
                                                                                billed.toString(), moved.toString()));
 
-    // Stock: what the gift holds and what was exchanged of it make the opening stock.
+    // Stock: what the gift holds and what was exchanged of it make the opening stock,
+    // and the last piece goes to one exchange only.
     sqlCount(db, &out, u"库存与兑换记录不符的礼品"_s,
              u"select count(*) from T_DHGoods g where abs(g.DepotNum + coalesce((select sum(d.DHNum) from "
-             u"T_DHRecord d where d.GoodsCode = g.GoodsCode), 0) - "_s
-                 + QString::number(GiftStock) + u") > 0.0001"_s);
+             u"T_DHRecord d where d.GoodsCode = g.GoodsCode), 0) - case when g.GoodsCode = 'L2' then "_s
+                 + QString::number(ScarceStock) + u" else "_s + QString::number(GiftStock) + u" end) > 0.0001"_s);
+    sqlCount(db, &out, u"库存为负的礼品"_s, u"select count(*) from T_DHGoods where DepotNum < 0"_s);
     // Points: initial points + points of the bills − points exchanged.
     sqlCount(db, &out, u"积分与消费和兑换不符的卡"_s,
              u"select count(*) from T_Card c where abs(coalesce(c.Cent, 0) - (coalesce(c.StartCent, 0) "

@@ -8,12 +8,14 @@
 // many workstations ran them at once, and wherever a process was killed.
 namespace soak {
 
-// The stock the one gift starts with.
+// The stock the plentiful gift (L1) starts with.
 inline constexpr int GiftStock = 100000;
+// The scarce gift (L2): a few pieces that every workstation wants at once.
+inline constexpr int ScarceStock = 3;
 
 // Seeds the cards and goods the workers act on: `stored` stored-value cards with
 // an opening balance, `count` count cards with uses, one goods item to sell and
-// one gift to exchange.
+// two gifts to exchange, one plentiful and one scarce.
 bool seed(Database &db, int stored, int count, QString *error);
 
 // Each broken rule, as a line of text; empty when everything holds:
@@ -27,6 +29,7 @@ bool seed(Database &db, int stored, int count, QString *error);
 // - the stored value of all cards = openings + renewals − bills still standing ±
 //   transfers in and out (a deleted bill was given back);
 // - every gift's stock + what was exchanged of it = its opening stock;
+// - no gift's stock below 0;
 // - every card's points = initial points + bill points − points exchanged;
 // - every balance equals its journal.
 QStringList violations(Database &db);

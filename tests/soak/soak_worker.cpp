@@ -72,7 +72,8 @@ struct Worker
     static bool expected(const QString &error)
     {
         static const QStringList allowed = {account::NotEnoughMoney, account::NotEnoughUses, u"已经存在"_s,
-                                            u"没有这个"_s, u"不能消费了"_s, u"记录已被其他用户删除或修改"_s};
+                                            u"没有这个"_s, u"不能消费了"_s, u"记录已被其他用户删除或修改"_s,
+                                            gifts::StockShort, u"冲减后"_s};
         for (const QString &a : allowed)
             if (error.contains(a))
                 return true;
@@ -160,23 +161,28 @@ struct Worker
             return check(r, "bill number");
         check(ops::StoreCountUse(db, u), "count use");
     }
+    // A top-up, or now and then a reversal of one (never below 0: refused then).
     void renew()
     {
         ops::Renewal r;
         r.userId = anyCard(rng.bounded(3) ? u"储值卡"_s : u"计次卡"_s);
         r.amount = Money::fromString(QString::number(10 + rng.bounded(200)));
+        r.reversal = rng.bounded(5) == 0;
         r.operatorName = name;
         if (r.userId)
             check(ops::RenewCard(db, r), "renewal");
     }
+    // The plentiful gift, or the scarce one that every workstation wants the last
+    // pieces of: an exchange beyond the stock is refused.
     void exchange()
     {
+        const bool scarce = rng.bounded(2) == 0;
         gifts::ExchangeLine line;
-        line.giftId = pick(u"select ID from T_DHGoods order by ID"_s).toLongLong();
-        line.goodsCode = u"L1"_s;
-        line.goodsName = u"毛巾"_s;
-        line.cent = 5;
-        line.number = double(1 + rng.bounded(3));
+        line.goodsCode = scarce ? u"L2"_s : u"L1"_s;
+        line.giftId = pick(u"select ID from T_DHGoods where GoodsCode = ?"_s, SqlArgs{line.goodsCode}).toLongLong();
+        line.goodsName = scarce ? u"台灯"_s : u"毛巾"_s;
+        line.cent = scarce ? 20 : 5;
+        line.number = double(1 + rng.bounded(scarce ? 2 : 3));
         line.day = QDate::currentDate();
         const qint64 id = pick(u"select UserID from T_Card where NewCard = '储值卡' and MemName = '压力测试' order by UserID"_s)
                               .toLongLong();

@@ -15,6 +15,7 @@
 #include "report/ReportPreview.h"
 #include "grid/CategoryTree.h"
 #include "ops/CardAccount.h"
+#include "ops/CardMoney.h"
 #include "ops/CardServices.h"
 #include "transactions/TransactionActions.h"
 #include "transactions/U_AddCardCash.h"
@@ -60,6 +61,8 @@ private slots:
 
     void discountCardCash_data();
     void discountCardCash();
+    void discountCardCashRefusals_data();
+    void discountCardCashRefusals();
     void storedValueCheckout_data();
     void storedValueCheckout();
     void balanceChangedElsewhereRefused();
@@ -91,6 +94,9 @@ private slots:
     void renewal();
     void renewalRefusals_data();
     void renewalRefusals();
+    void renewalReversal_data();
+    void renewalReversal();
+    void countCardRenewalLeftOver();
     void billWindowOpensRenewal();
     void countCardUse();
     void countCardRefusals_data();
@@ -273,39 +279,54 @@ void TestTransactions::setQuantity(TFrm_AddCardCash *w, int row, double number)
 
 void TestTransactions::discountCardCash_data()
 {
-    QTest::addColumn<QString>("paid");
-    QTest::addColumn<QString>("rest");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("paid");      // typed over the total the box opens with; empty: OK at once
+    QTest::addColumn<QString>("result");    // the result box: change or amount still owed, never below 0
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("shortfall");
-    QTest::newRow("paid 100: change 12") << u"100"_s << u"-12"_s << u"找零金额:"_s << u"88"_s << u"0"_s;
-    QTest::newRow("paid 80: owes 8") << u"80"_s << u"8"_s << u"还差金额:"_s << u"80"_s << u"8"_s;
-    QTest::newRow("nothing typed") << QString() << u"0"_s << u"还差金额:"_s << u"88"_s << u"0"_s;
+    QTest::newRow("OK at once: paid in full") << u"44"_s << 2.0 << QString() << u"0"_s << u"找零金额:"_s << u"88"_s
+                                              << u"0"_s;
+    QTest::newRow("paid 100: change 12") << u"44"_s << 2.0 << u"100"_s << u"12"_s << u"找零金额:"_s << u"88"_s
+                                         << u"0"_s;
+    QTest::newRow("paid 200 for 190.08: change 9.92") << u"190.08"_s << 1.0 << u"200"_s << u"9.92"_s << u"找零金额:"_s
+                                                      << u"190.08"_s << u"0"_s;
+    QTest::newRow("paid 80: owes 8") << u"44"_s << 2.0 << u"80"_s << u"8"_s << u"还差金额:"_s << u"80"_s << u"8"_s;
 }
 
 void TestTransactions::discountCardCash()
 {
+    QFETCH(QString, price);
+    QFETCH(double, number);
     QFETCH(QString, paid);
-    QFETCH(QString, rest);
+    QFETCH(QString, result);
     QFETCH(QString, caption);
     QFETCH(QString, received);
     QFETCH(QString, shortfall);
     ScriptedPrompt sp;
+    addGoods(u"P01"_s, u"套餐"_s, price, u"6999"_s, u"02"_s);
+    const Money total = bills::LineAmount(Money::fromString(price), number, 1);
     const qint64 id = addMember(u"D001"_s, u"折扣卡"_s);
     select(u"D001"_s);
-    auto bill = newBill({{u"G01"_s, 2}});
+    auto bill = newBill({{u"P01"_s, number}});
     const QString code = bill->billCode();
     QCOMPARE(code, bills::BillCodePrefix(QDate::currentDate()) + u"-0001"_s);
     whenModal<TFrm_SK>([&](TFrm_SK *sk) {
         QCOMPARE(sk->windowTitle(), u"现金支付窗口"_s);
         QVERIFY(!child<QWidget>(sk, u"Pnl_Money"_s)->isVisible());
-        QCOMPARE(child<QLabel>(sk, u"lbl_CashMoney"_s)->text(), u"88"_s);
+        QCOMPARE(child<QLabel>(sk, u"lbl_CashMoney"_s)->text(), total.toPlainString());
+        // The received amount opens at the total: nothing is owed until the operator says so.
         auto *fk = child<QLineEdit>(sk, u"Edit_FK"_s);
+        auto *zl = child<QLineEdit>(sk, u"Edit_ZL"_s);
+        QCOMPARE(fk->text(), total.toPlainString());
+        QCOMPARE(zl->text(), u"0"_s);
+        QVERIFY(zl->isReadOnly());
         if (!paid.isEmpty()) {
             fk->selectAll();
             QTest::keyClicks(fk, paid);
         }
-        QCOMPARE(child<QLineEdit>(sk, u"Edit_ZL"_s)->text(), rest);
+        QCOMPARE(zl->text(), result);
         QCOMPARE(child<QLabel>(sk, u"lbl_ZL"_s)->text(), caption);
         child<QPushButton>(sk, u"Btn_OK"_s)->click();
     });
@@ -317,21 +338,55 @@ void TestTransactions::discountCardCash()
     QVERIFY(tdb.db().query(q, u"select CashMoney, ssMoney, ykMoney, Money, Percent, F_User, CardCode, UserID "
                                u"from T_CardCash where BillCode = ?"_s, SqlArgs{code}));
     QVERIFY(q.next());
-    QCOMPARE(Money::fromVariant(q.value(0)).toPlainString(), u"88"_s);
+    QCOMPARE(Money::fromVariant(q.value(0)), total);
     QCOMPARE(Money::fromVariant(q.value(1)).toPlainString(), received);
     QCOMPARE(Money::fromVariant(q.value(2)).toPlainString(), shortfall);
-    QCOMPARE(Money::fromVariant(q.value(3)).toPlainString(), rest);
+    // The balance after the bill is the card's, 0: never the change or the debt.
+    QCOMPARE(Money::fromVariant(q.value(3)).toPlainString(), u"0"_s);
     QCOMPARE(q.value(4).toDouble(), 1.0);
     QCOMPARE(q.value(5).toString(), u"Admin"_s);
     QCOMPARE(q.value(6).toString(), u"D001"_s);
     QCOMPARE(q.value(7).toLongLong(), id);
-    QCOMPARE(money(u"select CashMoney from T_CardCashDetail where BillCode = ?"_s, {code}), u"88"_s);
-    QCOMPARE(tdb.scalar(u"select Cent from T_CardCashDetail where BillCode = ?"_s, {code}).toDouble(), 88.0);
+    q.finish();
+    QCOMPARE(Money::fromVariant(tdb.scalar(u"select CashMoney from T_CardCashDetail where BillCode = ?"_s, {code})),
+             total);
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"0"_s);
-    QCOMPARE(money(u"select CashMoney from T_Card where UserID = ?"_s, {id}), u"88"_s);
-    QCOMPARE(tdb.scalar(u"select Cent from T_Card where UserID = ?"_s, {id}).toDouble(), 93.0);
+    QCOMPARE(Money::fromVariant(tdb.scalar(u"select CashMoney from T_Card where UserID = ?"_s, {id})), total);
     // The member row the windows show follows.
-    QCOMPARE(tdb.data()->Qry_Card->money(u"CashMoney"_s).toPlainString(), u"88"_s);
+    QCOMPARE(tdb.data()->Qry_Card->money(u"CashMoney"_s), total);
+}
+
+// What the cash box refuses: nothing received, a text that is no amount, an amount below 0.
+void TestTransactions::discountCardCashRefusals_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("emptied") << QString() << QStringList{u"请付款!"_s, u"请付款!"_s};
+    QTest::newRow("not a number") << u"1O0"_s << QStringList{u"实收金额必须是数字!"_s};
+    QTest::newRow("below 0") << u"-5"_s << QStringList{u"实收金额不能为负数!"_s};
+}
+
+void TestTransactions::discountCardCashRefusals()
+{
+    QFETCH(QString, paid);
+    QFETCH(QStringList, messages);
+    ScriptedPrompt sp;
+    addMember(u"D002"_s, u"折扣卡"_s);
+    select(u"D002"_s);
+    auto bill = newBill({{u"G01"_s, 1}});
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        auto *fk = child<QLineEdit>(sk, u"Edit_FK"_s);
+        fk->selectAll();
+        if (paid.isEmpty())
+            QTest::keyClick(fk, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(fk, paid);
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+        QVERIFY(sk->isVisible());
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QCOMPARE(sp.texts(), messages);
+    QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
 }
 
 void TestTransactions::storedValueCheckout_data()
@@ -1126,7 +1181,8 @@ void TestTransactions::renewalRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty amount") << u"储值卡"_s << u"可用"_s << QString() << u"实交金额不得为空"_s;
     QTest::newRow("not a number") << u"储值卡"_s << u"可用"_s << u"1O0"_s << u"实交金额必须是数字!"_s;
-    QTest::newRow("correction below 0") << u"储值卡"_s << u"可用"_s << u"-21"_s << u"冲减后卡中余额不能小于0"_s;
+    QTest::newRow("zero") << u"储值卡"_s << u"可用"_s << u"0"_s << ops::RenewalNotPositive;
+    QTest::newRow("count card, less than a use") << u"计次卡"_s << u"可用"_s << u"9"_s << ops::CountAmountBuysNothing;
     QTest::newRow("discount card") << u"折扣卡"_s << u"可用"_s << QString() << u"折扣卡不能续费！"_s;
     QTest::newRow("lost card") << u"储值卡"_s << u"不可用"_s << QString() << u"会员卡不可用，因此不能续费！"_s;
 }
@@ -1154,6 +1210,100 @@ void TestTransactions::renewalRefusals()
     QCOMPARE(sp.texts(), QStringList{message});
     QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(0));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), kind == u"折扣卡"_s ? u"0"_s : u"20"_s);
+}
+
+void TestTransactions::renewalReversal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("after");   // the card's balance or uses afterwards
+    QTest::addColumn<QString>("title");   // the receipt's title
+    QTest::newRow("stored card, confirmed") << u"储值卡"_s << u"-50"_s << true << u"50"_s << u"储值卡冲减单据"_s;
+    QTest::newRow("stored card, answered No") << u"储值卡"_s << u"-50"_s << false << u"100"_s << QString();
+    QTest::newRow("count card, confirmed") << u"计次卡"_s << u"-20"_s << true << u"8"_s << u"计次卡冲减单据"_s;
+    QTest::newRow("below 0, refused") << u"储值卡"_s << u"-100.01"_s << true << u"100"_s << QString();
+}
+
+// An amount below 0 is never taken as a top-up: the window names it a reversal (冲减),
+// asks, and the row, the journal and the receipt say 冲减 with the amount taken back.
+void TestTransactions::renewalReversal()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, after);
+    QFETCH(QString, title);
+    ScriptedPrompt sp;
+    loadTemplates();
+    const bool countCard = kind == u"计次卡"_s;
+    const qint64 id = addMember(u"X009"_s, kind, countCard ? u"10"_s : u"100"_s);
+    select(u"X009"_s);
+    sp.answer(confirmed ? QMessageBox::Yes : QMessageBox::No); // the reversal
+    sp.answer(QMessageBox::Yes);                                // the receipt
+    QString shownCaption;
+    QHash<QString, QString> receiptTexts; // object name → text, as the preview showed it
+    ReportPreview::setTestHook([&](ReportPreview *p) {
+        for (const LayoutPage &page : p->pages())
+            for (const LayoutItem &item : page.items)
+                receiptTexts.insert(item.objectName, item.text);
+    });
+    auto resetHook = qScopeGuard([] { ReportPreview::setTestHook({}); });
+    const bool stored = !title.isEmpty();
+    whenModal<TFrm_XF>([&](TFrm_XF *w) {
+        QTest::keyClicks(child<QLineEdit>(w, u"Edit_xufei"_s), typed);
+        shownCaption = child<QLabel>(w, u"lbl_NewMoney"_s)->text();
+        child<QPushButton>(w, u"Btn_OK"_s)->click();
+        QCOMPARE(w->isVisible(), !stored);
+    });
+    QVERIFY(Actions::trigger(Cmd::Card_XF));
+    QCOMPARE(shownCaption, u"冲减金额："_s);
+    QVERIFY(!sp.messages.isEmpty());
+    const Prompt::Message question = sp.messages.first();
+    QCOMPARE(question.caption, u"冲减"_s);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    const QString back = Money::fromString(typed.mid(1)).toString(2);
+    QVERIFY2(question.text.contains(countCard ? u"2次（20.00元）"_s : back + u"元"_s), qPrintable(question.text));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), after);
+    if (!stored) {
+        QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(0));
+        return;
+    }
+    QCOMPARE(money(u"select xfmoney from T_Money where CardCode = 'X009'"_s), typed);
+    QCOMPARE(tdb.scalar(u"select Kind from T_CardLedger where UserID = ? order by ID desc"_s, {id}).toString(),
+             ledger::Reversal);
+    QCOMPARE(receiptTexts.value(u"Memo_Title"_s), title);
+    QCOMPARE(receiptTexts.value(u"Memo_L5"_s), u"冲减金额:"_s);
+    QCOMPARE(receiptTexts.value(u"Memo_V5"_s), back);
+    // The next top-up's receipt is a top-up's again.
+    QCOMPARE(printed(countCard ? u"frx_JCxufei"_s : u"frx_xufei"_s, u"Memo_L5"_s), u"充值金额:"_s);
+}
+
+// A count card's amount that leaves money over: the window says what it buys as it
+// is typed, and asks before saving; "否" stores nothing.
+void TestTransactions::countCardRenewalLeftOver()
+{
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"X010"_s, u"计次卡"_s, u"3"_s);
+    select(u"X010"_s);
+    for (const bool yes : {false, true}) {
+        sp.clear();
+        sp.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+        sp.answer(QMessageBox::No); // no receipt
+        QString term;
+        whenModal<TFrm_XF>([&](TFrm_XF *w) {
+            QTest::keyClicks(child<QLineEdit>(w, u"Edit_xufei"_s), u"95"_s);
+            term = child<QLabel>(w, u"lbl_term"_s)->text();
+            child<QPushButton>(w, u"Btn_OK"_s)->click();
+            QCOMPARE(w->isVisible(), !yes);
+        });
+        QVERIFY(Actions::trigger(Cmd::Card_XF));
+        QCOMPARE(term, u"（可消费9次，余5.00元不能折算）"_s);
+        QVERIFY(!sp.messages.isEmpty());
+        QCOMPARE(sp.messages.first().text, members::countCardLeftOverQuestion(Money::fromString(u"95"_s)));
+        QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), yes ? u"12"_s : u"3"_s);
+        QCOMPARE(count(u"select count(*) from T_Money"_s), qint64(yes ? 1 : 0));
+    }
 }
 
 void TestTransactions::billWindowOpensRenewal()
