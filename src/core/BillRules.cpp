@@ -45,6 +45,8 @@ QString NextBillCode(const QString &prefix, const QStringList &codesOfDay)
 
 Money LineAmount(Money price, double number, double discount) { return price.times(number * discount); }
 
+bool IsDiscount(double factor) { return std::isfinite(factor) && factor > 0 && factor <= 1; }
+
 Money LineAmount(const BillLine &line) { return LineAmount(line.price, line.number, line.discount); }
 
 QList<LineResult> ApplyLineAmounts(const QList<BillLine> &lines, double ratio)
@@ -132,6 +134,8 @@ QList<UpgradeStep> UpgradeSteps(Money cumulative, double discount, QString level
 
 QString AmountInCapitals(Money amount)
 {
+    if (!amount.isValid())
+        return Money::rangeError();
     if (amount.isNegative())
         return u"-"_s + AmountInCapitals(-amount);
     const QString s = amount.toString(2);

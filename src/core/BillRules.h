@@ -40,7 +40,9 @@ struct BillLine
     double discount = 1;
 };
 
-// price × number × discount, rounded to four decimals.
+// price × number × discount, rounded to four decimals; the invalid amount (see
+// Money) when the product is beyond what Money holds or a factor is not finite,
+// so a bill with such a line can never be stored.
 Money LineAmount(const BillLine &line);
 Money LineAmount(Money price, double number, double discount);
 
@@ -51,9 +53,15 @@ struct LineResult
 };
 // A line's points for its amount and a points ratio (money per point): unrounded.
 double LinePoints(const Money &amount, double ratio);
+
+// A discount as bills apply it: the factor paid, above 0 and at most 1 (0.95 for
+// 95%, never 95). The member editor, the card levels and the import hold to it.
+bool IsDiscount(double factor);
+
 // Each line's amount and points for a points ratio (money per point), first to last.
 QList<LineResult> ApplyLineAmounts(const QList<BillLine> &lines, double ratio);
-// The bill total: the sum of the rounded line amounts.
+// The bill total: the sum of the rounded line amounts (invalid when one is, or
+// when the sum is beyond what Money holds).
 Money BillTotal(const QList<BillLine> &lines);
 
 // A points ratio as typed or chosen: a number greater than 0. False otherwise.
@@ -94,7 +102,8 @@ QList<UpgradeStep> UpgradeSteps(Money cumulative, double discount, QString level
 // The amount formatted "0.00" written digit by digit in financial capitals with
 // their units: 1203.5 → 壹仟贰佰零拾叁元伍角零分. A negative amount gets "-" in
 // front of the capitals of its magnitude. From 10^12 on there are no units: the
-// amount is given in digits ("1000000000000.00").
+// amount is given in digits ("1000000000000.00"). The invalid amount is
+// Money::rangeError().
 QString AmountInCapitals(Money amount);
 
 } // namespace bills

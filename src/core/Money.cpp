@@ -2,9 +2,38 @@
 
 #include <cmath>
 
-Money Money::fromDouble(double yuan)
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// 2^63 as a double: the first value past what an int64 holds. Every double below it
+// in magnitude rounds to an int64 without overflow (the lowest, −2^63, is the
+// invalid amount and is left out by the strict comparison).
+constexpr double TwoTo63 = 9223372036854775808.0;
+
+Money fromScaled(double tenThousandths)
 {
-    return fromUnits(std::int64_t(std::llround(yuan * 10000.0)));
+    if (!std::isfinite(tenThousandths))
+        return Money::invalid();
+    const double r = std::round(tenThousandths); // half away from zero
+    if (!(std::fabs(r) < TwoTo63))
+        return Money::invalid();
+    return Money::fromUnits(std::int64_t(r));
+}
+
+} // namespace
+
+QString Money::rangeError() { return u"金额超出范围"_s; }
+
+Money Money::fromDouble(double yuan) { return fromScaled(yuan * 10000.0); }
+
+bool Money::tryFromDouble(double yuan, Money *out)
+{
+    const Money m = fromDouble(yuan);
+    if (!m.isValid())
+        return false;
+    *out = m;
+    return true;
 }
 
 bool Money::parse(const QString &text, Money *out)
@@ -19,34 +48,38 @@ bool Money::parse(const QString &text, Money *out)
         neg = t[0] == u'-';
         i = 1;
     }
-    std::int64_t whole = 0;
+    // Whole yuan and the first four decimals go straight into ten-thousandths, each
+    // step checked: a number beyond the range is refused, never wrapped.
+    std::int64_t v = 0;
+    bool overflow = false;
+    const auto push = [&](int digit) {
+        overflow = overflow || __builtin_mul_overflow(v, std::int64_t(10), &v)
+                   || __builtin_add_overflow(v, std::int64_t(digit), &v);
+    };
     int digits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++digits) {
-        if (whole > 90'000'000'000'000LL)
-            return false;
-        whole = whole * 10 + t[i].digitValue();
-    }
-    std::int64_t frac = 0;
+    std::int64_t wholeDigits = 0;
+    for (; i < t.size() && t[i].isDigit(); ++i, ++digits, ++wholeDigits)
+        push(t[i].digitValue());
     int fracDigits = 0;
     bool roundUp = false;
     if (i < t.size() && t[i] == u'.') {
         ++i;
-        for (; i < t.size() && t[i].isDigit(); ++i) {
-            if (fracDigits < 4) {
-                frac = frac * 10 + t[i].digitValue();
-                ++fracDigits;
-            } else if (fracDigits == 4) {
+        for (; i < t.size() && t[i].isDigit(); ++i, ++digits) {
+            if (fracDigits < 4)
+                push(t[i].digitValue());
+            else if (fracDigits == 4)
                 roundUp = t[i].digitValue() >= 5;
-                ++fracDigits;
-            }
-            ++digits;
+            ++fracDigits;
         }
     }
     if (i != t.size() || digits == 0)
         return false;
     for (int k = std::min(fracDigits, 4); k < 4; ++k)
-        frac *= 10;
-    std::int64_t v = whole * 10000 + frac + (roundUp ? 1 : 0);
+        push(0);
+    if (roundUp)
+        overflow = overflow || __builtin_add_overflow(v, std::int64_t(1), &v);
+    if (overflow)
+        return false;
     *out = fromUnits(neg ? -v : v);
     return true;
 }
@@ -70,14 +103,26 @@ Money Money::fromVariant(const QVariant &v)
         return fromDouble(v.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return fromUnits(v.toLongLong() * 10000);
+    case QMetaType::UInt: {
+        std::int64_t units = 0;
+        if (__builtin_mul_overflow(v.toLongLong(), std::int64_t(10000), &units))
+            return invalid();
+        return fromUnits(units);
+    }
+    case QMetaType::ULongLong: {
+        const qulonglong n = v.toULongLong();
+        std::int64_t units = 0;
+        if (n > qulonglong(std::numeric_limits<std::int64_t>::max())
+            || __builtin_mul_overflow(std::int64_t(n), std::int64_t(10000), &units))
+            return invalid();
+        return fromUnits(units);
+    }
     default: {
         Money m;
         if (parse(v.toString(), &m))
             return m;
-        // Exponent forms such as "1e-05" from a float column.
+        // Exponent forms such as "1e-05" from a float column, and decimals too long
+        // for Money (a numeric past its range): those become the invalid amount.
         bool ok = false;
         const double d = v.toString().toDouble(&ok);
         return ok ? fromDouble(d) : Money();
@@ -85,18 +130,26 @@ Money Money::fromVariant(const QVariant &v)
     }
 }
 
+double Money::toDouble() const
+{
+    return isValid() ? double(m_v) / 10000.0 : std::numeric_limits<double>::quiet_NaN();
+}
+
 QString Money::toString(int decimals) const
 {
+    if (!isValid())
+        return rangeError();
     decimals = std::clamp(decimals, 0, 4);
     static constexpr std::int64_t pow10[] = {10000, 1000, 100, 10, 1};
     const std::int64_t step = pow10[decimals];
-    std::int64_t a = m_v < 0 ? -m_v : m_v;
-    a = (a + step / 2) / step; // half away from zero
+    const std::int64_t a = m_v < 0 ? -m_v : m_v;
+    // Half away from zero, without adding to a that may be near the top of the range.
+    const std::int64_t steps = a / step + (step > 1 && a % step >= step / 2 ? 1 : 0);
     const std::int64_t scale = 10000 / step;
-    QString s = QString::number(a / scale);
+    QString s = QString::number(steps / scale);
     if (decimals > 0)
-        s += u'.' + QString::number(a % scale).rightJustified(decimals, u'0');
-    if (m_v < 0 && a != 0)
+        s += u'.' + QString::number(steps % scale).rightJustified(decimals, u'0');
+    if (m_v < 0 && steps != 0)
         s.prepend(u'-');
     return s;
 }
@@ -113,7 +166,29 @@ QString Money::toPlainString() const
     return s;
 }
 
+Money Money::operator+(Money o) const
+{
+    std::int64_t r = 0;
+    if (!isValid() || !o.isValid() || __builtin_add_overflow(m_v, o.m_v, &r))
+        return invalid();
+    return fromUnits(r);
+}
+
+Money Money::operator-(Money o) const
+{
+    std::int64_t r = 0;
+    if (!isValid() || !o.isValid() || __builtin_sub_overflow(m_v, o.m_v, &r))
+        return invalid();
+    return fromUnits(r);
+}
+
 Money Money::times(double factor) const
 {
-    return fromUnits(std::int64_t(std::llround(double(m_v) * factor)));
+    if (!isValid())
+        return invalid();
+    // A double holds amounts exactly up to 2^53 ten-thousandths (about 900 billion
+    // yuan); one line at full price keeps every amount Money holds as it is.
+    if (factor == 1.0)
+        return *this;
+    return fromScaled(double(m_v) * factor);
 }

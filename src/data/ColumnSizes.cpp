@@ -6,6 +6,17 @@
 
 using namespace Qt::StringLiterals;
 
+// The schema is a resource of this static library: registered by hand before its
+// first read, whichever program reads the sizes first.
+static void initResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(db);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace columns {
 
 namespace {
@@ -14,6 +25,7 @@ const QHash<QString, int> &sizes()
 {
     static const QHash<QString, int> table = [] {
         QHash<QString, int> out;
+        initResources();
         QFile f(u":/db/sqlite/schema.sql"_s);
         if (!f.open(QIODevice::ReadOnly))
             return out;

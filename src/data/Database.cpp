@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -256,6 +258,8 @@ QString Database::controlCharsMessage()
     return u"输入的文字中含有控制字符(例如 NUL), 不能保存。请删除这些看不见的字符后再试。"_s;
 }
 
+QString Database::notFiniteMessage() { return u"金额或数值超出范围，没有保存。"_s; }
+
 void Database::close()
 {
     finishSchemaProbe();
@@ -305,6 +309,8 @@ QVariant Database::toSql(const QVariant &v) const
 
 QVariant Database::money(const Money &m) const
 {
+    if (!m.isValid())
+        return QVariant(std::numeric_limits<double>::quiet_NaN());
     // SQLite compares a bound text with a number as text; PostgreSQL's numeric
     // takes the exact decimal text.
     if (m_backend == Backend::SQLite)
@@ -461,6 +467,14 @@ static bool hasControlChars(const QVariant &v)
     return v.typeId() == QMetaType::QString && fmt::hasControlChars(v.toString());
 }
 
+// SQLite would store NaN as NULL and ±inf as a number no sum survives; PostgreSQL
+// takes both into a double column and refuses them raw in a numeric one.
+static bool notFinite(const QVariant &v)
+{
+    const int t = v.typeId();
+    return (t == QMetaType::Double || t == QMetaType::Float) && !v.isNull() && !std::isfinite(v.toDouble());
+}
+
 bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams *named,
                               const SqlArgs *args, QString *error, Reusable *reuse)
 {
@@ -478,16 +492,22 @@ bool Database::guarded(const QString &sql, const SqlParams *named, const SqlArgs
                        const Attempt &attempt)
 {
     // PostgreSQL refuses a NUL with a raw error and SQLite would cut the text at it on
-    // reading: every value is checked here, where every statement passes.
+    // reading; a number that is not finite has no stored form on either backend:
+    // every value is checked here, where every statement passes.
     bool bad = false;
+    bool infinite = false;
     if (named)
-        for (const QVariant &v : *named)
+        for (const QVariant &v : *named) {
             bad = bad || hasControlChars(v);
+            infinite = infinite || notFinite(v);
+        }
     if (args)
-        for (const QVariant &v : *args)
+        for (const QVariant &v : *args) {
             bad = bad || hasControlChars(v);
-    if (bad) {
-        m_lastError = controlCharsMessage();
+            infinite = infinite || notFinite(v);
+        }
+    if (bad || infinite) {
+        m_lastError = bad ? controlCharsMessage() : notFiniteMessage();
         m_lastCode.clear();
         if (error)
             *error = m_lastError;

@@ -105,6 +105,7 @@ public:
     // ---- dialect ----
     // A value ready to bind for the backend (dates as the backend stores them, money exact).
     QVariant toSql(const QVariant &v) const;
+    // The invalid amount (beyond Money's range) becomes NaN, which no statement stores.
     QVariant money(const Money &m) const;
     // Wraps a money expression so SQLite keeps exactly four decimals after arithmetic.
     QString roundMoney(const QString &expr) const;
@@ -127,6 +128,9 @@ public:
     void setReconnectNotice(std::function<void(const QString &)> notice) { m_reconnectNotice = std::move(notice); }
     // The text given when a value holds control characters (NUL …) that no column may store.
     static QString controlCharsMessage();
+    // The text given when a number to store is not finite (NaN, ±inf): what an amount
+    // beyond Money's range, or a value computed from one, becomes.
+    static QString notFiniteMessage();
 
     static QString sqlDate(const QDate &d) { return d.toString(u"yyyy-MM-dd"); }
 

@@ -10,6 +10,7 @@
 #include "data/RowWriter.h"
 #include "grid/U_tree.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -154,19 +155,6 @@ void TFrm_Addgoods::Btn_OKClick()
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;
 
-    if (ui->Edit_Name->text().trimmed().isEmpty()) {
-        ask(u"商品名称不能为空!"_s);
-        ui->Edit_Name->setFocus();
-        return;
-    }
-
-    // An empty code would be a second item nobody can find by its code.
-    if (ui->Edit_Code->text().trimmed().isEmpty()) {
-        Prompt::warning(this, u"警告"_s, u"商品编码不能为空!"_s);
-        ui->Edit_Code->setFocus();
-        return;
-    }
-
     goods::GoodsFields f;
     f.type = CategoryCode;
     f.code = ui->Edit_Code->text().trimmed();
@@ -177,23 +165,21 @@ void TFrm_Addgoods::Btn_OKClick()
     f.barCode = ui->Edit_Bar->text();
     f.remark = ui->Edit_Remark->text();
 
-    // A price that is not a number is refused here, before anything is written.
-    const QString badPrice = goods::badPriceField(f);
-    if (!badPrice.isEmpty()) {
-        const bool sale = badPrice == u"SalePrice"_s;
-        Prompt::warning(this, u"警告"_s, sale ? u"销售单价必须是数字!"_s : u"进货单价必须是数字!"_s);
-        (sale ? ui->Edit_SalePrice : ui->Edit_InPrice)->setFocus();
-        return;
-    }
-    // A price is never below zero, as an opening amount is not.
-    for (auto [text, box, caption] : {std::tuple{f.salePrice, ui->Edit_SalePrice, u"销售单价"_s},
-                                      std::tuple{f.inPrice, ui->Edit_InPrice, u"进货单价"_s}}) {
-        Money m;
-        if (Money::parse(text, &m) && m.isNegative()) {
-            Prompt::warning(this, u"警告"_s, caption + u"不能为负数!"_s);
+    // The rules the import and the goods operations keep too, checked before anything is written.
+    Money sale, in;
+    if (const fields::Fault x = goods::checkGoods(f, &sale, &in)) {
+        const QString text = fields::windowText(x, goods::columnCaption(x.column));
+        if (x.column == u"GoodsName"_s)
+            ask(text);
+        else
+            Prompt::warning(this, u"警告"_s, text);
+        const QHash<QString, QWidget *> boxes = {
+            {u"GoodsName"_s, ui->Edit_Name},      {u"GoodsCode"_s, ui->Edit_Code}, {u"SalePrice"_s, ui->Edit_SalePrice},
+            {u"InPrice"_s, ui->Edit_InPrice},     {u"Units"_s, ui->Combo_Units},   {u"BarCode"_s, ui->Edit_Bar},
+            {u"Remark"_s, ui->Edit_Remark},       {u"GoodsType"_s, ui->combo_type}};
+        if (QWidget *box = boxes.value(x.column))
             box->setFocus();
-            return;
-        }
+        return;
     }
 
     const bool adding = AddMode == 1;

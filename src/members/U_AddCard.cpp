@@ -366,15 +366,23 @@ void TFrm_AddCard::refocus(QWidget *w)
         w->setFocus();
 }
 
-bool TFrm_AddCard::checkNumber(const QString &text, QLineEdit *box, const QString &what, bool allowEmpty, double *out)
+std::pair<QWidget *, QString> TFrm_AddCard::faultBox(const QString &column) const
 {
-    if (allowEmpty && text.trimmed().isEmpty())
-        return true;
-    if (fmt::parseNumber(text, out))
-        return true;
-    Prompt::show(this, WarningCaption, QString(what + u"必须是数字!"_s), Prompt::Icon::Information);
-    refocus(box);
-    return false;
+    const Page p = currentPage();
+    if (column == u"CardCode"_s)
+        return {ui->Edit_Code, captionOf(u"CardCode"_s)};
+    if (column == u"MemName"_s)
+        return {ui->Edit_Name, captionOf(u"MemName"_s)};
+    if (column == u"StartCent"_s) {
+        // The kind pages repeat the label as StartCent_2 …
+        const int page = ui->PageControl1->currentIndex();
+        return {p.startCent, captionOf(page == 0 ? u"StartCent"_s : QString(u"StartCent_"_s + QString::number(page + 1)))};
+    }
+    if (column == u"Discount"_s)
+        return {ui->Combo_CardLevel, captionOf(u"F_type"_s)};
+    if (column == u"Money"_s && p.amount)
+        return {p.amount, p.amountLabel->text()};
+    return {nullptr, members::columnCaption(column)};
 }
 
 void TFrm_AddCard::Btn_OKClick()
@@ -398,14 +406,24 @@ void TFrm_AddCard::Btn_OKClick()
         refocus(ui->Edit_truepass);
         return;
     }
-    if (ui->Edit_Code->text().trimmed().isEmpty()) {
-        Prompt::show(this, WarningCaption, QString(captionOf(u"CardCode"_s) + u"不得为空"_s), Prompt::Icon::Information);
-        refocus(ui->Edit_Code);
-        return;
-    }
-    if (ui->Edit_Name->text().trimmed().isEmpty()) {
-        Prompt::show(this, WarningCaption, QString(captionOf(u"MemName"_s) + u"不得为空"_s), Prompt::Icon::Information);
-        refocus(ui->Edit_Name);
+    // The rules the import and the member operations keep too, checked before anything is written.
+    members::MemberInput in;
+    in.cardCode = ui->Edit_Code->text();
+    in.name = ui->Edit_Name->text();
+    in.kind = kind;
+    in.state = ui->Combo_state->currentText();
+    in.discount = ui->Combo_CardLevel->currentText();
+    in.startCent = p.startCent->text();
+    if (AddMode == 1 && p.amount)
+        in.opening = p.amount->text(); // empty: nothing paid
+    members::MemberValues values;
+    if (const fields::Fault f = members::checkMember(in, &values)) {
+        const auto [box, caption] = faultBox(f.column);
+        // An empty card number or name is said without "!", as this editor always said it.
+        Prompt::show(this, WarningCaption,
+                     f.rule == members::RequiredRule ? QString(caption + f.rule) : fields::windowText(f, caption),
+                     Prompt::Icon::Information);
+        refocus(box);
         return;
     }
     if (AddMode == 1) {
@@ -422,49 +440,18 @@ void TFrm_AddCard::Btn_OKClick()
             return;
         }
     }
-    // Every number is checked before anything is written.
-    double startCent = 0;
-    if (!checkNumber(p.startCent->text(), p.startCent, captionOf(p.startCent == ui->Edit_StartCent
-                                                                      ? u"StartCent"_s
-                                                                      : u"StartCent_"_s + QString::number(kindIndex + 1)),
-                     false, &startCent))
-        return;
-    double discount = 0;
-    const QString discountText = ui->Combo_CardLevel->currentText();
-    if (!checkNumber(discountText, nullptr, captionOf(u"F_type"_s), true, &discount)) {
-        refocus(ui->Combo_CardLevel);
-        return;
-    }
-    // The discount is the factor paid: 0.95 for 95%, never 95.
-    if (!discountText.trimmed().isEmpty() && !(discount > 0 && discount <= 1)) {
-        Prompt::show(this, WarningCaption, QString(captionOf(u"F_type"_s) + u"必须大于0且不大于1，例如九五折填0.95!"_s),
-                     Prompt::Icon::Information);
-        refocus(ui->Combo_CardLevel);
-        return;
-    }
-    Money opening;
+    const double startCent = values.startCent;
+    const Money opening = values.opening;
     qint64 uses = 0;
-    if (AddMode == 1 && p.amount) {
-        if (!Money::parse(p.amount->text().trimmed(), &opening)
-            || (kind == members::KindCount && !members::CountCardUses(p.amount->text(), &uses))) {
-            Prompt::show(this, WarningCaption, QString(p.amountLabel->text() + u"必须是数字!"_s),
-                         Prompt::Icon::Information);
-            refocus(p.amount);
-            return;
-        }
-        if (opening.isNegative()) {
-            Prompt::show(this, WarningCaption, QString(p.amountLabel->text() + u"不能为负数!"_s),
-                         Prompt::Icon::Information);
-            refocus(p.amount);
-            return;
-        }
-        // A count card buys whole uses: money left over is said before anything is saved.
+    if (kind == members::KindCount)
+        members::CountCardUses(opening.toPlainString(), &uses);
+    // A count card buys whole uses: money left over is said before anything is saved.
+    if (AddMode == 1 && p.amount && kind == members::KindCount)
         if (const QString leftOver = members::countCardLeftOverQuestion(opening);
-            kind == members::KindCount && !leftOver.isEmpty() && !Prompt::yesNo(this, u"提示"_s, leftOver)) {
+            !leftOver.isEmpty() && !Prompt::yesNo(this, u"提示"_s, leftOver)) {
             refocus(p.amount);
             return;
         }
-    }
 
     QVariantMap cols;
     cols[u"BeginDate"_s] = dayOrZero(p.issue);
@@ -480,7 +467,7 @@ void TFrm_AddCard::Btn_OKClick()
     cols[u"tel"_s] = ui->Edit_tel->text();
     cols[u"email"_s] = ui->Edit_Email->text();
     cols[u"StartCent"_s] = startCent;
-    cols[u"Discount"_s] = discountText.trimmed().isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(discount);
+    cols[u"Discount"_s] = values.discount;
     cols[u"UserName"_s] = p.recorder->currentText();
     cols[u"Zip"_s] = ui->Edit_Zip->text();
     cols[u"Pic"_s] = PicturePath;

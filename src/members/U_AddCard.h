@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
 
 class DataSet;
 class QComboBox;
@@ -61,7 +62,8 @@ private:
     void applyCaptions();
     void clearForm();
     QString captionOf(const QString &labelName) const;
-    bool checkNumber(const QString &text, QLineEdit *box, const QString &what, bool allowEmpty, double *out);
+    // The box a broken member rule is about, and the caption its message names.
+    std::pair<QWidget *, QString> faultBox(const QString &column) const;
     void refocus(QWidget *w);
     void navigate(int how);
 

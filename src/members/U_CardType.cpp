@@ -7,11 +7,11 @@
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
-#include "core/Format.h"
 #include "grid/DataGrid.h"
 #include "grid/GridOps.h"
 
 #include <QAction>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 
@@ -121,35 +121,19 @@ void TFrm_CardType::SaveCardTypeExecute()
 {
     auto refuse = [this](const QString &text, QWidget *focus) {
         Prompt::show(this, Caption, text, Prompt::Icon::Question, QMessageBox::Ok);
-        focus->setFocus();
+        if (focus)
+            focus->setFocus();
     };
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;
-    const QString name = ui->Edit_Name->text();
-    if (name.trimmed().isEmpty())
-        return refuse(u"名称不能为空!"_s, ui->Edit_Name);
-    if (ui->Edit_Discount->text().trimmed().isEmpty())
-        return refuse(u"折扣率不能为空!"_s, ui->Edit_Discount);
-    // The database would keep non-numbers as text on one backend and fail on the other: check first.
-    double discount = 0;
-    if (!fmt::parseNumber(ui->Edit_Discount->text(), &discount))
-        return refuse(u"折扣率必须是数字!"_s, ui->Edit_Discount);
-    // The discount is the factor paid: 0.95 for 95%, never 95.
-    if (!(discount > 0 && discount <= 1))
-        return refuse(u"折扣率必须大于0且不大于1，例如九五折填0.95!"_s, ui->Edit_Discount);
-    Money upgrade;
-    const bool hasUpgrade = !ui->Edit_UpgradeMoney->text().trimmed().isEmpty();
-    if (hasUpgrade && !Money::parse(ui->Edit_UpgradeMoney->text().trimmed(), &upgrade))
-        return refuse(u"升级金额必须是数字!"_s, ui->Edit_UpgradeMoney);
-    if (AddMode == 1) {
-        bool taken = false;
-        if (const OpResult r = cardlevels::nameTaken(db, name, &taken); !r) {
-            Prompt::databaseError(this, r.error);
-            return;
-        }
-        if (taken)
-            return refuse(u"名称有重复,请换一个名称!"_s, ui->Edit_Name);
-    }
+    const QHash<QString, QWidget *> boxes = {{u"CardType"_s, ui->Edit_Name},
+                                             {u"Discount"_s, ui->Edit_Discount},
+                                             {u"UpgradeMoney"_s, ui->Edit_UpgradeMoney}};
+    // The name is stored as typed; the rules and the name test are the operation's.
+    cardlevels::Level level;
+    const cardlevels::LevelInput in{ui->Edit_Name->text(), ui->Edit_Discount->text(), ui->Edit_UpgradeMoney->text()};
+    if (const fields::Fault f = cardlevels::checkLevel(in, &level))
+        return refuse(cardlevels::faultText(f), boxes.value(f.column));
     DataSet *ds = dm->Qry_CardType;
     const qint64 current = AddMode == 1 || ds->currentRow() < 0 ? 0 : ds->value(u"ID"_s).toLongLong();
     if (AddMode != 1 && current == 0) {
@@ -157,9 +141,9 @@ void TFrm_CardType::SaveCardTypeExecute()
         return;
     }
     qint64 id = 0;
-    if (const OpResult r = cardlevels::saveLevel(db, current, name, discount,
-                                                 hasUpgrade ? std::optional<Money>(upgrade) : std::nullopt, &id);
-        !r) {
+    if (const OpResult r = cardlevels::saveLevel(db, current, level, &id); !r) {
+        if (r.error == cardlevels::NameTaken)
+            return refuse(r.error, ui->Edit_Name);
         Prompt::databaseError(this, r.error);
         return;
     }

@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/RowWriter.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -81,13 +82,34 @@ bool goodsCodeTaken(Database &db, const QString &code, const QVariant &exceptGoo
     return r.ok;
 }
 
-QString badPriceField(const GoodsFields &f)
+QString columnCaption(const QString &column)
 {
-    Money m;
-    if (!Money::parse(f.salePrice, &m))
-        return u"SalePrice"_s;
-    if (!Money::parse(f.inPrice, &m))
-        return u"InPrice"_s;
+    static const QHash<QString, QString> captions = {
+        {u"goodstype"_s, u"商品类别"_s}, {u"goodscode"_s, u"商品编码"_s}, {u"goodsname"_s, u"商品名称"_s},
+        {u"saleprice"_s, u"销售单价"_s}, {u"inprice"_s, u"进货单价"_s},   {u"units"_s, u"单位"_s},
+        {u"depotnum"_s, u"库存数量"_s},  {u"barcode"_s, u"条形码"_s},     {u"remark"_s, u"明细备注"_s}};
+    return captions.value(column.toLower(), column);
+}
+
+fields::Fault checkGoods(const GoodsFields &f, Money *sale, Money *in)
+{
+    using namespace fields;
+    if (Fault x = required(u"GoodsName"_s, f.name, RequiredRule))
+        return x;
+    // An empty code would be an item nobody finds by its code.
+    if (Fault x = required(u"GoodsCode"_s, f.code, RequiredRule))
+        return x;
+    // Prices are never below zero, as an opening amount is not.
+    if (Fault x = amount(u"SalePrice"_s, f.salePrice, sale))
+        return x;
+    if (Fault x = amount(u"InPrice"_s, f.inPrice, in))
+        return x;
+    const std::pair<const char16_t *, const QString *> texts[] = {
+        {u"GoodsType", &f.type}, {u"GoodsCode", &f.code},     {u"GoodsName", &f.name},
+        {u"Units", &f.units},    {u"BarCode", &f.barCode},    {u"Remark", &f.remark}};
+    for (const auto &[column, text] : texts)
+        if (Fault x = fitsColumn(u"T_Goods"_s, QString::fromUtf16(column), text->trimmed()))
+            return x;
     return {};
 }
 
@@ -130,18 +152,9 @@ bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFi
                QString *error)
 {
     Money sale, in;
-    if (!Money::parse(f.salePrice, &sale) || !Money::parse(f.inPrice, &in)) {
-        *error = u"单价不是数字"_s;
-        return false;
-    }
-    // An empty code would be an item nobody finds by its code; prices are never
-    // below zero, as an opening amount is not.
-    if (f.code.trimmed().isEmpty()) {
-        *error = u"商品编码不能为空!"_s;
-        return false;
-    }
-    if (sale.isNegative() || in.isNegative()) {
-        *error = sale.isNegative() ? u"销售单价不能为负数!"_s : u"进货单价不能为负数!"_s;
+    if (const fields::Fault x = checkGoods(f, &sale, &in)) {
+        if (error)
+            *error = fields::windowText(x, columnCaption(x.column));
         return false;
     }
     Money oldSale, oldIn;

@@ -1,4 +1,6 @@
 #pragma once
+#include "FieldRules.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,17 @@ struct GoodsFields
     QString remark;
 };
 
-// Which price text is not a number: "SalePrice", "InPrice", or empty when both are.
-QString badPriceField(const GoodsFields &f);
+// How the editor, its operations and the import name a T_Goods column ("销售单价").
+QString columnCaption(const QString &column);
+
+// What an empty name or code is told ("商品编码不能为空!").
+inline const QString RequiredRule = QStringLiteral("不能为空");
+
+// The rules every writer of a goods item keeps (the editor, saveGoods, the import),
+// in the order of the editor's checks: a name and a code, sale and purchase prices
+// that are amounts (decimals Money holds) not below zero, texts that fit their
+// columns. No fault: *sale and *in hold the prices.
+fields::Fault checkGoods(const GoodsFields &f, Money *sale, Money *in);
 
 // The goods row as stored now, by its key; false with *error when it is gone.
 bool readGoods(Database &db, qint64 goodsId, GoodsFields *fields, QString *error);
@@ -58,7 +69,7 @@ bool readGoods(Database &db, qint64 goodsId, GoodsFields *fields, QString *error
 // editor showed), and only while the row still holds those values there:
 // otherwise "记录已被其他用户删除或修改" and nothing is written. A changed code is
 // carried into the bill lines that name the old code in the same transaction.
-// Codes are trimmed; an empty code, a negative price and a code another item holds
+// Codes are trimmed; fields that break checkGoods and a code another item holds
 // (compared trimmed and without case) are refused.
 bool saveGoods(Database &db, qint64 goodsId, const GoodsFields &f, const GoodsFields &asRead, qint64 *newId,
                QString *error);

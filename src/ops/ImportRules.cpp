@@ -1,5 +1,7 @@
 #include "ImportRules.h"
 
+#include "FieldRules.h"
+#include "GoodsRules.h"
 #include "MemberRules.h"
 #include "OpResult.h"
 #include "core/Format.h"
@@ -68,17 +70,16 @@ QString canonical(Target t, const QString &field)
     return {};
 }
 
+// Messages name a column as the member and goods rules do.
 QString fieldCaption(Target t, const QString &field)
 {
-    static const QHash<QString, QString> captions = {
-        {u"cardcode"_s, u"会员卡号"_s}, {u"memname"_s, u"会员姓名"_s}, {u"goodscode"_s, u"商品编码"_s},
-        {u"goodsname"_s, u"商品名称"_s}, {u"birthday"_s, u"出生日期"_s}, {u"begindate"_s, u"办卡日期"_s},
-        {u"enddate"_s, u"到期日期"_s}, {u"other4"_s, u"自定义4"_s}, {u"discount"_s, u"折扣"_s},
-        {u"startcent"_s, u"初始积分"_s}, {u"money"_s, u"卡中余额"_s}, {u"saleprice"_s, u"销售价"_s},
-        {u"inprice"_s, u"进货价"_s}, {u"depotnum"_s, u"库存数量"_s}, {u"newcard"_s, u"卡类型"_s},
-        {u"state"_s, u"会员状态"_s}};
-    Q_UNUSED(t);
-    return captions.value(field.toLower(), field);
+    return t == Target::Members ? members::columnCaption(field) : goods::columnCaption(field);
+}
+
+// A broken rule as the row's reason, with the cell's text.
+QString faultReason(Target t, const fields::Fault &f, const QHash<QString, QString> &values)
+{
+    return fields::cellText(f, fieldCaption(t, f.column), values.value(f.column));
 }
 
 bool isUniqueViolation(const QString &serverText)
@@ -279,17 +280,11 @@ const Summary &RowImporter::importAll()
     return m_summary;
 }
 
-// Every row needs its code and its name, and a code (without regard to case) only
-// once in the sheet: the first row that has it is named in the refusal.
-bool RowImporter::checkCodeAndName(int row, const QHash<QString, QString> &values, const QString &codeField,
-                                   const QString &codeCaption, const QString &nameField, const QString &nameCaption)
+// A code (without regard to case) only once in the sheet: the first row that has it
+// is named in the refusal.
+bool RowImporter::checkRepeated(int row, const QString &code, const QString &codeCaption)
 {
-    const QString code = values.value(codeField);
-    if (code.isEmpty())
-        return fail(row, codeCaption + u"不得为空"_s);
-    if (values.value(nameField).isEmpty())
-        return fail(row, nameCaption + u"不得为空"_s);
-    const QString key = code.toLower();
+    const QString key = code.trimmed().toLower();
     if (const auto it = m_seenCodes.constFind(key); it != m_seenCodes.constEnd())
         return fail(row, codeCaption + u"%1与第%2行重复"_s.arg(code).arg(*it + 1));
     m_seenCodes.insert(key, row);
@@ -315,25 +310,31 @@ void RowImporter::finish()
 // journal row ("开户") through members::AddMember. A balance brought in from the
 // sheet was paid somewhere else, at some other time: it gets no top-up row, so no
 // shift counts it as cash taken (the stored value held still includes it).
+// Its cells keep the member editor's rules (members::checkMember).
 bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
 {
-    if (!checkCodeAndName(row, values, u"CardCode"_s, u"会员卡号"_s, u"MemName"_s, u"会员姓名"_s))
-        return false;
+    members::MemberInput in;
+    in.cardCode = values.value(u"CardCode"_s);
+    in.name = values.value(u"MemName"_s);
+    in.kind = values.value(u"NewCard"_s, members::KindDiscount);
+    in.state = values.value(u"state"_s, members::StateUsable);
+    in.discount = values.value(u"Discount"_s);
+    in.startCent = values.value(u"StartCent"_s);
+    in.opening = values.value(u"Money"_s);
+    // The sheet's balance of a count card is its uses.
+    in.openingIsUses = in.kind == members::KindCount;
 
     QVariantMap cols;
-    cols[u"NewCard"_s] = members::KindDiscount;
-    cols[u"state"_s] = members::StateUsable;
     cols[u"BeginDate"_s] = fmt::dayZero();
     cols[u"EndDate"_s] = fmt::dayZero();
-    cols[u"StartCent"_s] = 0.0;
     cols[u"UserName"_s] = m_recorder;
-    Money opening;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString &field = it.key();
         const QString &text = it.value();
         switch (memberColumns().value(field.toLower())) {
         case Kind::Text:
             cols[field] = text;
+            in.texts[field] = text;
             break;
         case Kind::Date: {
             const QDate d = parseDate(text);
@@ -342,28 +343,23 @@ bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
             cols[field] = d;
             break;
         }
-        case Kind::Number: {
-            bool ok = false;
-            const double v = text.toDouble(&ok);
-            if (!ok)
-                return fail(row, u"%1“%2”不是数字"_s.arg(fieldCaption(m_target, field), text));
-            cols[field] = v;
-            break;
-        }
+        case Kind::Number:
         case Kind::Amount:
-            if (!Money::parse(text, &opening))
-                return fail(row, u"%1“%2”不是数字"_s.arg(fieldCaption(m_target, field), text));
-            if (opening.isNegative())
-                return fail(row, u"%1不能为负数"_s.arg(fieldCaption(m_target, field)));
-            break;
+            break; // read by the member rules below
         }
     }
-    const QString kind = cols.value(u"NewCard"_s).toString();
-    if (!members::cardKinds().contains(kind))
-        return fail(row, u"卡类型“%1”不正确，应为折扣卡、储值卡、计次卡或升级卡"_s.arg(kind));
-    const QString state = cols.value(u"state"_s).toString();
-    if (state != members::StateUsable && state != members::StateLost)
-        return fail(row, u"会员状态“%1”不正确，应为可用或不可用"_s.arg(state));
+    members::MemberValues v;
+    if (const fields::Fault f = members::checkMember(in, &v))
+        return fail(row, faultReason(m_target, f, values));
+    if (!checkRepeated(row, in.cardCode, fieldCaption(m_target, u"CardCode"_s)))
+        return false;
+
+    const QString kind = in.kind;
+    cols[u"NewCard"_s] = kind;
+    cols[u"state"_s] = in.state;
+    cols[u"StartCent"_s] = v.startCent;
+    if (!in.discount.isEmpty())
+        cols[u"Discount"_s] = v.discount;
     if (kind == members::KindUpgrade) {
         if (cols.value(u"CardLevel"_s).toString().isEmpty())
             cols[u"CardLevel"_s] = m_firstLevel;
@@ -374,12 +370,10 @@ bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
     members::NewMember m;
     m.recorder = cols.value(u"UserName"_s).toString();
     if (kind == members::KindCount) {
-        // The sheet's balance of a count card is its uses.
-        if (opening.units() % 10000 != 0)
-            return fail(row, u"计次卡的卡中余额是可用次数，必须是整数"_s);
-        cols[u"Money"_s] = m_db.money(opening);
+        // The sheet's balance of a count card is its uses (whole, as checkMember holds).
+        cols[u"Money"_s] = m_db.money(v.opening);
     } else if (members::kindHasBalance(kind)) {
-        cols[u"Money"_s] = m_db.money(opening);
+        cols[u"Money"_s] = m_db.money(v.opening);
     }
     m.columns = cols;
     qint64 id = 0;
@@ -389,10 +383,28 @@ bool RowImporter::importMember(int row, const QHash<QString, QString> &values)
     return true;
 }
 
+// A goods item keeps the goods editor's rules (goods::checkGoods); its stock, which
+// only the import writes, is a number within range.
 bool RowImporter::importGoods(int row, const QHash<QString, QString> &values)
 {
-    const QString code = values.value(u"GoodsCode"_s);
-    if (!checkCodeAndName(row, values, u"GoodsCode"_s, u"商品编码"_s, u"GoodsName"_s, u"商品名称"_s))
+    goods::GoodsFields g;
+    g.type = values.value(u"GoodsType"_s);
+    g.code = values.value(u"GoodsCode"_s);
+    g.name = values.value(u"GoodsName"_s);
+    g.salePrice = values.value(u"SalePrice"_s, u"0"_s);
+    g.inPrice = values.value(u"InPrice"_s, u"0"_s);
+    g.units = values.value(u"Units"_s);
+    g.barCode = values.value(u"BarCode"_s);
+    g.remark = values.value(u"Remark"_s);
+    Money sale, in;
+    if (const fields::Fault f = goods::checkGoods(g, &sale, &in))
+        return fail(row, faultReason(m_target, f, values));
+    double stock = 0;
+    if (values.contains(u"DepotNum"_s))
+        if (const fields::Fault f = fields::count(u"DepotNum"_s, values.value(u"DepotNum"_s), &stock))
+            return fail(row, faultReason(m_target, f, values));
+    const QString code = g.code;
+    if (!checkRepeated(row, code, fieldCaption(m_target, u"GoodsCode"_s)))
         return false;
 
     QStringList names;
@@ -400,27 +412,18 @@ bool RowImporter::importGoods(int row, const QHash<QString, QString> &values)
     SqlArgs args;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString &field = it.key();
-        const QString &text = it.value();
         QVariant v;
         switch (goodsColumns().value(field.toLower())) {
         case Kind::Text:
         case Kind::Date:
-            v = text;
+            v = it.value();
             break;
-        case Kind::Number: {
-            bool ok = false;
-            v = text.toDouble(&ok);
-            if (!ok)
-                return fail(row, u"%1“%2”不是数字"_s.arg(fieldCaption(m_target, field), text));
+        case Kind::Number:
+            v = stock;
             break;
-        }
-        case Kind::Amount: {
-            Money m;
-            if (!Money::parse(text, &m))
-                return fail(row, u"%1“%2”不是数字"_s.arg(fieldCaption(m_target, field), text));
-            v = m_db.money(m);
+        case Kind::Amount:
+            v = m_db.money(field == u"SalePrice"_s ? sale : in);
             break;
-        }
         }
         names << field;
         marks << u"?"_s;

@@ -94,8 +94,7 @@ public:
 private:
     bool fail(int row, const QString &reason);
     bool writeRow(int row);
-    bool checkCodeAndName(int row, const QHash<QString, QString> &values, const QString &codeField,
-                          const QString &codeCaption, const QString &nameField, const QString &nameCaption);
+    bool checkRepeated(int row, const QString &code, const QString &codeCaption);
     bool importMember(int row, const QHash<QString, QString> &values);
     bool importGoods(int row, const QHash<QString, QString> &values);
 

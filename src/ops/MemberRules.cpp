@@ -82,6 +82,149 @@ QString countCardLeftOverQuestion(const Money &amount)
     return u"计次卡每10元1次：%1元可折算%2次，余下的%3元不能折算成次数，也不会存入卡中。\n确定按%2次保存吗？"_s.arg(
         (amount.isNegative() ? -amount : amount).toString(2), QString::number(p.uses < 0 ? -p.uses : p.uses),
         left.toString(2));
+
+QString columnCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions = {
+        {u"cardcode"_s, u"会员卡号"_s},  {u"memname"_s, u"会员姓名"_s},  {u"sex"_s, u"性别"_s},
+        {u"newcard"_s, u"卡类型"_s},     {u"cardlevel"_s, u"会员级别"_s}, {u"discount"_s, u"折扣"_s},
+        {u"money"_s, u"卡中余额"_s},     {u"state"_s, u"会员状态"_s},     {u"begindate"_s, u"办卡日期"_s},
+        {u"enddate"_s, u"到期日期"_s},   {u"tel"_s, u"联系电话"_s},       {u"mobile"_s, u"手机"_s},
+        {u"username"_s, u"记录员"_s},    {u"dw"_s, u"工作单位"_s},        {u"address"_s, u"联系地址"_s},
+        {u"zip"_s, u"邮编"_s},           {u"email"_s, u"电子邮件"_s},     {u"mz"_s, u"民族"_s},
+        {u"birthday"_s, u"出生日期"_s},  {u"category"_s, u"会员分组"_s},  {u"startcent"_s, u"初始积分"_s},
+        {u"other1"_s, u"自定义1"_s},     {u"other2"_s, u"自定义2"_s},     {u"other3"_s, u"自定义3"_s},
+        {u"other4"_s, u"自定义4"_s},     {u"other5"_s, u"自定义5"_s},     {u"other6"_s, u"自定义6"_s},
+        {u"pic"_s, u"照片"_s},           {u"password"_s, u"卡密码"_s},    {u"memo"_s, u"备注"_s}};
+    return captions.value(column.toLower(), column);
+}
+
+namespace {
+
+fields::Fault kindFault(const QString &kind)
+{
+    if (cardKinds().contains(kind))
+        return {};
+    return {u"NewCard"_s, u"不正确，应为折扣卡、储值卡、计次卡或升级卡"_s};
+}
+
+fields::Fault stateFault(const QString &state)
+{
+    if (state == StateUsable || state == StateLost)
+        return {};
+    return {u"state"_s, u"不正确，应为可用或不可用"_s};
+}
+
+// The opening balance as it is written: money, or a count card's uses, which are whole.
+fields::Fault openingFault(const Money &opening, bool uses)
+{
+    if (fields::Fault f = fields::amountValue(u"Money"_s, opening))
+        return f;
+    if (uses && opening.units() % 10000 != 0)
+        return {u"Money"_s, u"必须是整数(计次卡的卡中余额是可用次数)"_s};
+    return {};
+}
+
+fields::Fault textFits(const QString &column, const QString &text)
+{
+    return fields::fitsColumn(u"T_Card"_s, column, text);
+}
+
+} // namespace
+
+fields::Fault checkMember(const MemberInput &in, MemberValues *out)
+{
+    using namespace fields;
+    if (Fault f = required(u"CardCode"_s, in.cardCode, RequiredRule))
+        return f;
+    if (Fault f = required(u"MemName"_s, in.name, RequiredRule))
+        return f;
+    if (Fault f = kindFault(in.kind))
+        return f;
+    if (Fault f = stateFault(in.state))
+        return f;
+    MemberValues v;
+    if (Fault f = count(u"StartCent"_s, in.startCent.trimmed().isEmpty() ? u"0"_s : in.startCent, &v.startCent))
+        return f;
+    v.discount = QVariant(QMetaType::fromType<double>());
+    if (!in.discount.trimmed().isEmpty()) {
+        double d = 0;
+        if (Fault f = discount(u"Discount"_s, in.discount, &d))
+            return f;
+        v.discount = d;
+    }
+    if (!in.opening.trimmed().isEmpty()) {
+        if (Fault f = amount(u"Money"_s, in.opening, &v.opening))
+            return f;
+        if (Fault f = openingFault(v.opening, in.openingIsUses))
+            return f;
+    }
+    if (Fault f = textFits(u"CardCode"_s, in.cardCode.trimmed()))
+        return f;
+    if (Fault f = textFits(u"MemName"_s, in.name.trimmed()))
+        return f;
+    for (auto it = in.texts.cbegin(); it != in.texts.cend(); ++it)
+        if (Fault f = textFits(it.key(), it.value().toString()))
+            return f;
+    *out = v;
+    return {};
+}
+
+fields::Fault checkColumns(const QVariantMap &columns, bool adding)
+{
+    using namespace fields;
+    // Names come in any case ("memname" from a read row); the first spelling found counts.
+    const auto valueOf = [&columns](const QString &name) {
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    };
+    // A number given as text is read as the editor reads it; "abc" is no number, not 0.
+    const auto numberOf = [](const QVariant &v, double *out) {
+        if (v.typeId() == QMetaType::QString)
+            return fmt::parseNumber(v.toString(), out);
+        bool ok = false;
+        *out = v.toDouble(&ok);
+        return ok;
+    };
+    if (adding)
+        for (const QString &c : {u"CardCode"_s, u"MemName"_s})
+            if (Fault f = required(c, valueOf(c).toString(), RequiredRule))
+                return f;
+    const QString kind = valueOf(u"NewCard"_s).toString();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        const QString column = it.key().toLower();
+        const QVariant &v = it.value();
+        const bool text = v.typeId() == QMetaType::QString;
+        double d = 0;
+        Money m;
+        Fault f;
+        if (column == u"cardcode"_s || column == u"memname"_s)
+            f = required(it.key(), v.toString(), RequiredRule);
+        else if (column == u"newcard"_s)
+            f = kindFault(v.toString());
+        else if (column == u"state"_s)
+            f = stateFault(v.toString());
+        else if (column == u"discount"_s && !v.isNull())
+            f = numberOf(v, &d) ? discountValue(it.key(), d) : Fault{it.key(), MustBeNumber};
+        else if (column == u"startcent"_s && !v.isNull())
+            f = numberOf(v, &d) ? countValue(it.key(), d) : Fault{it.key(), MustBeNumber};
+        else if (column == u"money"_s) {
+            // PostgreSQL's money values come as their exact text.
+            if (text)
+                f = amount(it.key(), v.toString(), &m);
+            else
+                m = Money::fromVariant(v);
+            if (!f)
+                f = openingFault(m, kind == KindCount);
+        }
+        if (!f && text)
+            f = textFits(it.key(), v.toString().trimmed());
+        if (f)
+            return f;
+    }
+    return {};
 }
 
 QString containsPattern(const QString &keyword)
@@ -118,6 +261,10 @@ bool CardCodeTaken(Database &db, const QString &cardCode, bool *ok)
 
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error)
 {
+    if (fields::Fault f = checkColumns(m.columns, true))
+        return fail(error, fields::windowText(f, columnCaption(f.column)));
+    if (fields::Fault f = fields::amountValue(u"Money"_s, m.openingAmount))
+        return fail(error, fields::windowText(f, u"开户金额"_s));
     QVariantMap columns = m.columns;
     trimCodesAndNames(columns);
     withNameKey(&columns);
@@ -193,6 +340,8 @@ bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error)
 
 bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &named, QString *error)
 {
+    if (fields::Fault f = checkColumns(named, false))
+        return fail(error, fields::windowText(f, columnCaption(f.column)));
     QVariantMap columns = named;
     trimCodesAndNames(columns);
     withNameKey(&columns);

@@ -1,4 +1,5 @@
 #pragma once
+#include "FieldRules.h"
 #include "core/Money.h"
 #include "data/Database.h"
 
@@ -47,6 +48,49 @@ CountCardPurchase countCardPurchase(const Money &amount);
 // saved (it names the uses bought and what is left); empty when nothing is left.
 QString countCardLeftOverQuestion(const Money &amount);
 
+// ---- the rules every writer of a member keeps ----
+
+// What a card number or name left empty is told ("会员卡号不得为空").
+inline const QString RequiredRule = QStringLiteral("不得为空");
+
+// How the operations and the import name a T_Card column in their messages
+// ("会员卡号"); the editor uses its own labels, which the operator may rename.
+QString columnCaption(const QString &column);
+
+// A member as the editor's boxes or a sheet's cells give it, as text.
+struct MemberInput
+{
+    QString cardCode;
+    QString name;
+    QString kind;               // one of cardKinds()
+    QString state;              // StateUsable or StateLost
+    QString discount;           // empty: none (stored as NULL)
+    QString startCent;          // initial points
+    QString opening;            // opening amount; empty: none given
+    bool openingIsUses = false; // a count card's uses as a sheet gives them (whole), not money paid
+    QVariantMap texts;          // other text columns by name: they must fit their column
+};
+
+// What checkMember read from the texts.
+struct MemberValues
+{
+    QVariant discount; // a double, or a null double when none was given
+    double startCent = 0;
+    Money opening;
+};
+
+// The first rule the input breaks, in the order of the editor's boxes: card number
+// and name given, a known kind and state, initial points a number within range,
+// the discount a factor above 0 and at most 1 (0.95, never 95), the opening amount
+// an amount not below zero (whole uses for a count card's uses), texts that fit.
+// No fault: *out holds the values read.
+fields::Fault checkMember(const MemberInput &in, MemberValues *out);
+
+// The same rules on the typed T_Card columns an operation is given (names without
+// regard to case); only the columns present are checked, and a new member needs
+// its card number and name. AddMember and UpdateMember refuse what breaks them.
+fields::Fault checkColumns(const QVariantMap &columns, bool adding);
+
 // LIKE pattern that finds the keyword anywhere, with %, _ and the escape
 // character taken literally (to be used with ESCAPE '\').
 QString containsPattern(const QString &keyword);
@@ -67,7 +111,8 @@ struct NewMember
 // Writes the member, its opening T_Money row (when the amount is not zero) and,
 // through the card account, its opening balance (columns["Money"]) with its first
 // journal row, all or nothing. Card number and name are trimmed; a number another
-// member holds is refused. Gives the new UserID (from RETURNING).
+// member holds, and columns or an opening amount that break the member rules
+// (checkColumns), are refused. Gives the new UserID (from RETURNING).
 bool AddMember(Database &db, const NewMember &m, qint64 *userId, QString *error = nullptr);
 
 // The member's T_Card row as stored now, by lower-case column name; false with
@@ -78,7 +123,8 @@ bool readMember(Database &db, qint64 userId, QVariantMap *row, QString *error = 
 // as readMember gave it when the editor loaded) are written, and only while the
 // row still holds the read values there; otherwise "记录已被其他用户删除或修改"
 // and nothing is written (a balance changed meanwhile by a bill does not matter:
-// the editor never writes it). Balance, points and totals columns are refused.
+// the editor never writes it). Balance, points and totals columns, and values that
+// break the member rules (checkColumns), are refused.
 // Recomputes the totals when the initial points changed. All or nothing.
 bool UpdateMember(Database &db, qint64 userId, const QVariantMap &asRead, const QVariantMap &columns,
                   QString *error = nullptr);

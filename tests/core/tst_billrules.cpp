@@ -1,6 +1,8 @@
 #include "core/BillRules.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace bills;
@@ -14,6 +16,8 @@ private slots:
     void nextBillCode();
     void lineAmounts_data();
     void lineAmounts();
+    void hugeLinesAreNoAmount_data();
+    void hugeLinesAreNoAmount();
     void pointsRatio_data();
     void pointsRatio();
     void discountCardPayment_data();
@@ -86,6 +90,49 @@ void TestBillRules::lineAmounts()
     QCOMPARE(r[0].amount.toPlainString(), amount);
     QCOMPARE(r[0].cent, cent);
     QCOMPARE(BillTotal({l, l}), r[0].amount + r[1].amount);
+}
+
+// A discount or price that no bill can hold (a discount of 1e308 read from a
+// member, a price near the top of Money's range) gives the invalid amount: never a
+// wrapped total, and never points that look like a number.
+void TestBillRules::hugeLinesAreNoAmount_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("amount"); // empty: the invalid amount
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString largest = Money::max().toPlainString();
+    QTest::newRow("discount 1e308") << u"10"_s << 1.0 << 1e308 << QString();
+    QTest::newRow("discount inf") << u"10"_s << 1.0 << inf << QString();
+    QTest::newRow("discount -inf") << u"10"_s << 1.0 << -inf << QString();
+    QTest::newRow("discount NaN") << u"10"_s << 1.0 << nan << QString();
+    QTest::newRow("number 1e308") << u"10"_s << 1e308 << 1.0 << QString();
+    QTest::newRow("largest price twice") << largest << 2.0 << 1.0 << QString();
+    QTest::newRow("largest price once") << largest << 1.0 << 1.0 << largest;
+    QTest::newRow("discount 95 is arithmetic") << u"10"_s << 1.0 << 95.0 << u"950"_s;
+}
+
+void TestBillRules::hugeLinesAreNoAmount()
+{
+    QFETCH(QString, price);
+    QFETCH(double, number);
+    QFETCH(double, discount);
+    QFETCH(QString, amount);
+    BillLine l;
+    l.price = Money::fromString(price);
+    l.number = number;
+    l.discount = discount;
+    const QList<LineResult> r = ApplyLineAmounts({l}, 1.0);
+    QCOMPARE(r[0].amount.isValid() ? r[0].amount.toPlainString() : QString(), amount);
+    QCOMPARE(std::isnan(r[0].cent), amount.isEmpty());
+    // A total with such a line is no amount either, and neither is one that overflows.
+    BillLine one;
+    one.price = Money::fromString(u"0.0001"_s);
+    one.number = 1;
+    QCOMPARE(BillTotal({l, one}).isValid(), !amount.isEmpty() && amount != Money::max().toPlainString());
+    QCOMPARE(AmountInCapitals(BillTotal({l})), amount.isEmpty() ? Money::rangeError() : AmountInCapitals(Money::fromString(amount)));
 }
 
 void TestBillRules::pointsRatio_data()

@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,8 @@ private slots:
     void moneyParse_data();
     void moneyParse();
     void moneyArithmeticIsExact();
+    void moneyNeverWraps_data();
+    void moneyNeverWraps();
     void fixedDecimals_data();
     void fixedDecimals();
     void generalForm_data();
@@ -155,6 +159,13 @@ void TestCore::moneyParse_data()
     QTest::newRow("text") << u"12元"_s << false << qint64(0);
     QTest::newRow("two points") << u"1.2.3"_s << false << qint64(0);
     QTest::newRow("sign only") << u"-"_s << false << qint64(0);
+    // The whole range Money holds, and not a ten-thousandth beyond it.
+    QTest::newRow("largest") << u"922337203685477.5807"_s << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << u"-922337203685477.5807"_s << true << -std::numeric_limits<qint64>::max();
+    QTest::newRow("one past the largest") << u"922337203685477.5808"_s << false << qint64(0);
+    QTest::newRow("rounded past the largest") << u"922337203685477.58075"_s << false << qint64(0);
+    QTest::newRow("twenty digits") << u"99999999999999999999"_s << false << qint64(0);
+    QTest::newRow("exponent") << u"1e308"_s << false << qint64(0);
 }
 
 void TestCore::moneyParse()
@@ -181,6 +192,70 @@ void TestCore::moneyArithmeticIsExact()
     QCOMPARE(Money::fromString(u"12.5000"_s).toPlainString(), u"12.5"_s);
     QCOMPARE(Money::fromVariant(QVariant(u"99.9900"_s)).toString(2), u"99.99"_s);
     QCOMPARE(Money::fromString(u"100"_s).times(0.85).toString(2), u"85.00"_s);
+    // Rounding at the top of the range does not overflow.
+    QCOMPARE(Money::max().toString(2), u"922337203685477.58"_s);
+    QCOMPARE((-Money::max()).toString(0), u"-922337203685478"_s);
+    // The invalid amount shows what it is, counts as no number and is not negative.
+    QCOMPARE(Money::invalid().toString(2), Money::rangeError());
+    QVERIFY(std::isnan(Money::invalid().toDouble()));
+    QVERIFY(!Money::invalid().isNegative());
+    Money out = Money::fromString(u"7"_s);
+    QVERIFY(!Money::tryFromDouble(std::numeric_limits<double>::infinity(), &out));
+    QCOMPARE(out, Money::fromString(u"7"_s));
+    QVERIFY(Money::tryFromDouble(2.5, &out));
+    QCOMPARE(out.toPlainString(), u"2.5"_s);
+}
+
+// What no int64 of ten-thousandths holds is the invalid amount, never another amount.
+void TestCore::moneyNeverWraps_data()
+{
+    QTest::addColumn<QString>("got");
+    QTest::addColumn<QString>("expected"); // empty: the invalid amount
+    const auto row = [](const char *name, const Money &m, const QString &expected) {
+        QTest::newRow(name) << (m.isValid() ? m.toPlainString() : QString()) << expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Money max = Money::max();
+    const Money unit = Money::fromUnits(1);
+    const Money ten = Money::fromString(u"10"_s);
+    row("NaN", Money::fromDouble(nan), {});
+    row("inf", Money::fromDouble(inf), {});
+    row("-inf", Money::fromDouble(-inf), {});
+    row("1e308", Money::fromDouble(1e308), {});
+    row("-1e308", Money::fromDouble(-1e308), {});
+    row("just past the range", Money::fromDouble(922337203685478.0), {});
+    row("within the range", Money::fromDouble(-922337203685.25), u"-922337203685.25"_s);
+    row("largest + 0.0001", max + unit, {});
+    row("smallest - 0.0001", -max - unit, {});
+    row("largest - smallest", max - (-max), {});
+    row("largest - largest", max - max, u"0"_s);
+    row("largest", max, u"922337203685477.5807"_s);
+    row("smallest", -max, u"-922337203685477.5807"_s);
+    Money sum = max;
+    sum += unit;
+    row("+= past the range", sum, {});
+    row("invalid stays invalid", Money::invalid() + ten - ten, {});
+    row("negated invalid", -Money::invalid(), {});
+    row("times 2 past the range", max.times(2), {});
+    row("times 1e308", ten.times(1e308), {});
+    row("times NaN", ten.times(nan), {});
+    row("times inf", ten.times(inf), {});
+    row("times 0", max.times(0), u"0"_s);
+    row("variant: integer past the range", Money::fromVariant(QVariant(qlonglong(922337203685478))), {});
+    row("variant: unsigned past the range", Money::fromVariant(QVariant(qulonglong(1) << 63)), {});
+    row("variant: double inf", Money::fromVariant(QVariant(inf)), {});
+    row("variant: exponent text", Money::fromVariant(QVariant(u"1e308"_s)), {});
+    // The largest a numeric(19,4) holds is more than Money holds.
+    row("variant: numeric past the range", Money::fromVariant(QVariant(u"999999999999999.9999"_s)), {});
+    row("variant: integer", Money::fromVariant(QVariant(qlonglong(922337203685477))), u"922337203685477"_s);
+}
+
+void TestCore::moneyNeverWraps()
+{
+    QFETCH(QString, got);
+    QFETCH(QString, expected);
+    QCOMPARE(got, expected);
 }
 
 void TestCore::fixedDecimals_data()

@@ -2,6 +2,7 @@
 #include "data/SchemaInstaller.h"
 
 #include <QUuid>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,8 @@ private slots:
     void controlCharactersAreRefused_data();
     void controlCharactersAreRefused();
     void lineBreaksAndTabsAreText();
+    void notFiniteNumbersAreRefused_data();
+    void notFiniteNumbersAreRefused();
     void brokenConnectionIsOpenedAgain();
     void brokenConnectionFailsTheTransaction();
     void anotherProgramsDatabaseIsNotChanged();
@@ -66,6 +69,49 @@ void TestDatabase::lineBreaksAndTabsAreText()
     const QString memo = u"第一行\r\n第二行\t完"_s;
     QVERIFY(tdb.exec(u"INSERT INTO T_Card (CardCode, memo) VALUES (?, ?)"_s, {u"C1"_s, memo}));
     QCOMPARE(tdb.scalar(u"select memo from T_Card where CardCode = ?"_s, {u"C1"_s}).toString(), memo);
+}
+
+// A number that is not finite, and an amount beyond what Money holds, is never
+// stored: SQLite kept NaN as NULL, PostgreSQL took it into a double column and
+// refused it raw in a numeric one.
+void TestDatabase::notFiniteNumbersAreRefused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("NaN discount") << u"nan"_s << u"Discount"_s;
+    QTest::newRow("inf points") << u"inf"_s << u"StartCent"_s;
+    QTest::newRow("-inf points") << u"-inf"_s << u"StartCent"_s;
+    QTest::newRow("amount past Money") << u"past"_s << u"Money"_s;
+    QTest::newRow("amount from an overflowing product") << u"product"_s << u"CashMoney"_s;
+}
+
+void TestDatabase::notFiniteNumbersAreRefused()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, column);
+    Database &db = tdb.db();
+    const QHash<QString, QVariant> values = {
+        {u"nan"_s, QVariant(std::numeric_limits<double>::quiet_NaN())},
+        {u"inf"_s, QVariant(std::numeric_limits<double>::infinity())},
+        {u"-inf"_s, QVariant(-std::numeric_limits<double>::infinity())},
+        {u"past"_s, db.money(Money::max() + Money::fromUnits(1))},
+        {u"product"_s, db.money(Money::fromString(u"10"_s).times(1e308))}};
+    const QVariant value = values.value(what);
+    QString error;
+    QVERIFY(!db.exec(u"INSERT INTO T_Card (CardCode, "_s + column + u") VALUES (?, ?)"_s, SqlArgs{u"C1"_s, value},
+                     &error));
+    QCOMPARE(error, Database::notFiniteMessage());
+    QVERIFY(!db.exec(u"UPDATE T_Card SET "_s + column + u" = :v"_s, SqlParams{{u"v"_s, value}}, &error));
+    QCOMPARE(error, Database::notFiniteMessage());
+    QVariantList row;
+    QVERIFY(!db.fetchRow(u"INSERT INTO T_Card (CardCode, "_s + column + u") VALUES (?, ?) RETURNING UserID"_s,
+                         SqlArgs{u"C2"_s, value}, &row, &error));
+    QCOMPARE(error, Database::notFiniteMessage());
+    QCOMPARE(tdb.scalar(u"select count(*) from T_Card"_s).toInt(), 0);
+    // A null number is no number, and is stored as NULL.
+    QVERIFY(db.exec(u"INSERT INTO T_Card (CardCode, Discount) VALUES (?, ?)"_s,
+                    SqlArgs{u"C3"_s, QVariant(QMetaType::fromType<double>())}, &error));
+    QVERIFY(tdb.scalar(u"select Discount from T_Card where CardCode = 'C3'"_s).isNull());
 }
 
 // Ends this connection's server process from another connection, as a server

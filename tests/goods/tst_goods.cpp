@@ -644,6 +644,11 @@ void TestGoods::refusals_data()
     QTest::newRow("add: empty code") << 1 << u"新品"_s << u"  "_s << u"1"_s << u"0"_s << u"商品编码不能为空!"_s;
     QTest::newRow("edit: code emptied") << 0 << u"矿泉水"_s << QString() << u"2"_s << u"0"_s << u"商品编码不能为空!"_s;
     QTest::newRow("add: empty price") << 1 << u"新品"_s << u"N1"_s << QString() << u"0"_s << u"销售单价必须是数字!"_s;
+    QTest::newRow("add: sale price 1e308") << 1 << u"新品"_s << u"N1"_s << u"1e308"_s << u"0"_s
+                                           << u"销售单价超出范围!"_s;
+    QTest::newRow("edit: in price past Money") << 0 << u"矿泉水"_s << u"G1"_s << u"2"_s << u"922337203685477.5808"_s
+                                               << u"进货单价超出范围!"_s;
+    QTest::newRow("add: sale price inf") << 1 << u"新品"_s << u"N1"_s << u"inf"_s << u"0"_s << u"销售单价必须是数字!"_s;
 }
 
 void TestGoods::refusals()

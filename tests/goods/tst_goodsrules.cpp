@@ -11,8 +11,8 @@ class TestGoodsRules : public QObject
 private slots:
     void autoAdd_data();
     void autoAdd();
-    void badPrice_data();
-    void badPrice();
+    void goodsRules_data();
+    void goodsRules();
 };
 
 void TestGoodsRules::autoAdd_data()
@@ -42,27 +42,63 @@ void TestGoodsRules::autoAdd()
     QCOMPARE(goods::AutoAdd(code), next);
 }
 
-void TestGoodsRules::badPrice_data()
+// The rules the goods editor, saveGoods and the import share, first broken rule first.
+void TestGoodsRules::goodsRules_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("sale");
     QTest::addColumn<QString>("in");
-    QTest::addColumn<QString>("bad");
-    QTest::newRow("both numbers") << u"12.5"_s << u"0"_s << QString();
-    QTest::newRow("blanks around") << u" 3 "_s << u"-1.25"_s << QString();
-    QTest::newRow("sale text") << u"abc"_s << u"1"_s << u"SalePrice"_s;
-    QTest::newRow("sale empty") << QString() << u"1"_s << u"SalePrice"_s;
-    QTest::newRow("in text") << u"1"_s << u"1.2.3"_s << u"InPrice"_s;
+    QTest::addColumn<QString>("column"); // empty: kept
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both numbers") << u"毛巾"_s << u"G1"_s << u"12.5"_s << u"0"_s << QString() << QString();
+    QTest::newRow("blanks around") << u"毛巾"_s << u"G1"_s << u" 3 "_s << u" 1.25 "_s << QString() << QString();
+    QTest::newRow("largest price") << u"毛巾"_s << u"G1"_s << u"922337203685477.5807"_s << u"0"_s << QString()
+                                   << QString();
+    QTest::newRow("no name") << u"  "_s << u"G1"_s << u"1"_s << u"0"_s << u"GoodsName"_s << u"商品名称不能为空!"_s;
+    QTest::newRow("no code") << u"毛巾"_s << QString() << u"1"_s << u"0"_s << u"GoodsCode"_s << u"商品编码不能为空!"_s;
+    QTest::newRow("sale text") << u"毛巾"_s << u"G1"_s << u"abc"_s << u"1"_s << u"SalePrice"_s << u"销售单价必须是数字!"_s;
+    QTest::newRow("sale empty") << u"毛巾"_s << u"G1"_s << QString() << u"1"_s << u"SalePrice"_s
+                                << u"销售单价必须是数字!"_s;
+    QTest::newRow("in text") << u"毛巾"_s << u"G1"_s << u"1"_s << u"1.2.3"_s << u"InPrice"_s << u"进货单价必须是数字!"_s;
+    QTest::newRow("negative sale") << u"毛巾"_s << u"G1"_s << u"-1"_s << u"0"_s << u"SalePrice"_s
+                                   << u"销售单价不能为负数!"_s;
+    QTest::newRow("negative purchase") << u"毛巾"_s << u"G1"_s << u"1"_s << u"-1.25"_s << u"InPrice"_s
+                                       << u"进货单价不能为负数!"_s;
+    QTest::newRow("sale 1e308") << u"毛巾"_s << u"G1"_s << u"1e308"_s << u"0"_s << u"SalePrice"_s
+                                << u"销售单价超出范围!"_s;
+    QTest::newRow("sale past Money") << u"毛巾"_s << u"G1"_s << u"922337203685477.5808"_s << u"0"_s << u"SalePrice"_s
+                                     << u"销售单价超出范围!"_s;
+    QTest::newRow("sale inf") << u"毛巾"_s << u"G1"_s << u"inf"_s << u"0"_s << u"SalePrice"_s << u"销售单价必须是数字!"_s;
+    QTest::newRow("purchase -inf") << u"毛巾"_s << u"G1"_s << u"0"_s << u"-inf"_s << u"InPrice"_s
+                                   << u"进货单价必须是数字!"_s;
+    QTest::newRow("purchase NaN") << u"毛巾"_s << u"G1"_s << u"0"_s << u"nan"_s << u"InPrice"_s << u"进货单价必须是数字!"_s;
+    QTest::newRow("name longer than its column") << QString(51, u'名') << u"G1"_s << u"1"_s << u"0"_s << u"GoodsName"_s
+                                                 << u"商品名称不能超过50个字符!"_s;
 }
 
-void TestGoodsRules::badPrice()
+void TestGoodsRules::goodsRules()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, code);
     QFETCH(QString, sale);
     QFETCH(QString, in);
-    QFETCH(QString, bad);
+    QFETCH(QString, column);
+    QFETCH(QString, message);
     goods::GoodsFields f;
+    f.name = name;
+    f.code = code;
     f.salePrice = sale;
     f.inPrice = in;
-    QCOMPARE(goods::badPriceField(f), bad);
+    Money s, i;
+    const fields::Fault fault = goods::checkGoods(f, &s, &i);
+    QCOMPARE(fault.column, column);
+    if (!column.isEmpty()) {
+        QCOMPARE(fields::windowText(fault, goods::columnCaption(fault.column)), message);
+        return;
+    }
+    QCOMPARE(s, Money::fromString(sale));
+    QCOMPARE(i, Money::fromString(in));
 }
 
 QTEST_GUILESS_MAIN(TestGoodsRules)

@@ -386,6 +386,10 @@ void TestMembers::numbersCheckedBeforeWriting_data()
     QTest::newRow("discount 95") << u"0"_s << u"100"_s << range << u"95"_s;
     QTest::newRow("discount 0") << u"0"_s << u"100"_s << range << u"0"_s;
     QTest::newRow("discount negative") << u"0"_s << u"100"_s << range << u"-0.5"_s;
+    QTest::newRow("discount NaN") << u"0"_s << u"100"_s << u"折扣必须是数字!"_s << u"nan"_s;
+    QTest::newRow("points inf") << u"inf"_s << u"100"_s << u"初始积分必须是数字!"_s << QString();
+    QTest::newRow("points 1e308") << u"1e308"_s << u"100"_s << u"初始积分超出范围(最多12位整数)!"_s << QString();
+    QTest::newRow("amount 1e308") << u"0"_s << u"1e308"_s << u"开户金额超出范围!"_s << QString();
 }
 
 void TestMembers::numbersCheckedBeforeWriting()
@@ -888,7 +892,10 @@ void TestMembers::cardLevelChecks_data()
     QTest::newRow("duplicate") << 1 << u"@first"_s << u"0.9"_s << u""_s << u"名称有重复,请换一个名称!"_s;
     QTest::newRow("trailing space is new") << 1 << u"@first "_s << u"0.9"_s << u""_s << u""_s;
     QTest::newRow("empty upgrade") << 1 << u"新级别"_s << u"0.85"_s << u""_s << u""_s;
-    QTest::newRow("rename to existing") << 0 << u"@second"_s << u"0.7"_s << u"1000"_s << u""_s;
+    QTest::newRow("upgrade negative") << 1 << u"新级别"_s << u"0.9"_s << u"-1000"_s << u"升级金额不能为负数!"_s;
+    // Cards carry their level by name: two levels never share one.
+    QTest::newRow("rename to existing") << 0 << u"@second"_s << u"0.7"_s << u"1000"_s << u"名称有重复,请换一个名称!"_s;
+    QTest::newRow("edit keeps its name") << 0 << u"@first"_s << u"0.7"_s << u"1000"_s << u""_s;
 }
 
 void TestMembers::cardLevelChecks()
@@ -929,8 +936,7 @@ void TestMembers::cardLevelChecks()
     QCOMPARE(count(u"select count(*) from Dict_CardType"_s), before + mode);
     QCOMPARE(count(u"select count(*) from Dict_CardType where CardType = ? and Discount = ?"_s, {name, discount.toDouble()}),
              qint64(1));
-    if (mode == 0) // editing does not look for duplicates
-        QCOMPARE(count(u"select count(*) from Dict_CardType where CardType = ?"_s, {name}), qint64(2));
+    QCOMPARE(count(u"select count(*) from Dict_CardType where CardType = ?"_s, {name}), qint64(1));
     if (mode == 1 && upgrade.isEmpty())
         QVERIFY(tdb.scalar(u"select UpgradeMoney from Dict_CardType where CardType = ? and Discount = ?"_s,
                            {name, discount.toDouble()}).isNull());

@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <atomic>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -147,6 +148,52 @@ private slots:
         // A renewal never touches the star level.
         QCOMPARE(f.scalar(u"SELECT CardLevel FROM T_Card WHERE UserID = ?"_s, {id}).toString(), u"二星级"_s);
         QCOMPARE(f.scalar(u"SELECT Discount FROM T_Card WHERE UserID = ?"_s, {id}).toDouble(), 0.9);
+        QVERIFY(ledgerAgrees());
+    }
+
+    // A line whose amount no int64 of ten-thousandths holds (a discount of 1e308 left
+    // in a member's row by an earlier import, a price at the top of the range) makes
+    // no bill: before, SQLite stored −922 337 203 685 477 yuan and PostgreSQL failed
+    // with the server's text. Nothing is stored and the balance stays.
+    void billsBeyondMoneyAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<double>("discount");
+        QTest::newRow("discount card, discount 1e308") << members::KindDiscount << u"10"_s << 1.0 << 1e308;
+        QTest::newRow("stored-value card, discount 1e308") << members::KindStored << u"10"_s << 1.0 << 1e308;
+        QTest::newRow("discount card, discount inf")
+            << members::KindDiscount << u"10"_s << 1.0 << std::numeric_limits<double>::infinity();
+        QTest::newRow("stored-value card, price at the top twice")
+            << members::KindStored << Money::max().toPlainString() << 2.0 << 1.0;
+    }
+    void billsBeyondMoneyAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, price);
+        QFETCH(double, number);
+        QFETCH(double, discount);
+        const qint64 id = member(u"H1"_s, kind, u"100"_s);
+        ops::BillDraft d;
+        d.userId = id;
+        d.cashDate = QDate::currentDate();
+        d.ratioText = u"10"_s;
+        d.recorder = d.operatorName = u"Admin"_s;
+        bills::BillLine line;
+        line.goodsCode = u"G01"_s;
+        line.goodsName = u"洗发"_s;
+        line.price = Money::fromString(price);
+        line.number = number;
+        line.discount = discount;
+        d.lines = {line};
+        QVERIFY(ops::NextBillCode(f.db(), QDate::currentDate(), &d.billCode));
+        const OpResult r = ops::StoreBill(f.db(), d);
+        QVERIFY(!r);
+        QVERIFY2(r.error.contains(Database::notFiniteMessage()), qPrintable(r.error));
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM T_CardCash"_s).toInt(), 0);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM T_CardCashDetail"_s).toInt(), 0);
+        QCOMPARE(balance(id), members::kindHasBalance(kind) ? M(u"100"_s) : Money());
         QVERIFY(ledgerAgrees());
     }
 

@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 #include "data/Ledger.h"
+#include "ops/FieldRules.h"
+#include "ops/GoodsRules.h"
 #include "ops/ImportRules.h"
 #include "ops/MemberRules.h"
 
@@ -225,7 +227,7 @@ private slots:
         QTest::newRow("date") << u"生日"_s << u"Birthday"_s << u"明天"_s << u"不是日期"_s;
         QTest::newRow("kind") << u"卡"_s << u"NewCard"_s << u"金卡"_s << u"卡类型"_s;
         QTest::newRow("negative") << u"余额"_s << u"Money"_s << u"-5"_s << u"不能为负数"_s;
-        QTest::newRow("points") << u"积分"_s << u"StartCent"_s << u"abc"_s << u"不是数字"_s;
+        QTest::newRow("points") << u"积分"_s << u"StartCent"_s << u"abc"_s << u"初始积分“abc”必须是数字"_s;
     }
     void badCellsFailTheirRowOnly()
     {
@@ -242,6 +244,106 @@ private slots:
         QVERIFY2(sum.failures.at(0).reason.contains(reason), qPrintable(sum.failures.at(0).reason));
         QCOMPARE(f.scalar(u"select count(*) from T_Card"_s).toInt(), 1);
         QCOMPARE(f.scalar(u"select count(*) from T_CardLedger"_s).toInt(), 0);
+    }
+
+    // The values the member and goods editors refuse, run through the import and
+    // through the rule function the editors call: the import refuses the row for the
+    // same field and the same rule, stores nothing of it and goes on with the next.
+    void valuesTheEditorsRefuse_data()
+    {
+        QTest::addColumn<bool>("member"); // else goods
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("rule");
+        const QString discount = u"必须大于0且不大于1，例如九五折填0.95"_s;
+        const QString points = fields::OutOfRange + u"(最多12位整数)"_s;
+        QTest::newRow("discount 95") << true << u"Discount"_s << u"95"_s << discount;
+        QTest::newRow("discount -1") << true << u"Discount"_s << u"-1"_s << discount;
+        QTest::newRow("discount 0") << true << u"Discount"_s << u"0"_s << discount;
+        QTest::newRow("discount 1e308") << true << u"Discount"_s << u"1e308"_s << discount;
+        QTest::newRow("discount inf") << true << u"Discount"_s << u"inf"_s << fields::MustBeNumber;
+        QTest::newRow("discount -inf") << true << u"Discount"_s << u"-inf"_s << fields::MustBeNumber;
+        QTest::newRow("discount NaN") << true << u"Discount"_s << u"nan"_s << fields::MustBeNumber;
+        QTest::newRow("points inf") << true << u"StartCent"_s << u"inf"_s << fields::MustBeNumber;
+        QTest::newRow("points -inf") << true << u"StartCent"_s << u"-inf"_s << fields::MustBeNumber;
+        QTest::newRow("points NaN") << true << u"StartCent"_s << u"NaN"_s << fields::MustBeNumber;
+        QTest::newRow("points 1e308") << true << u"StartCent"_s << u"1e308"_s << points;
+        QTest::newRow("points -1e13") << true << u"StartCent"_s << u"-1e13"_s << points;
+        QTest::newRow("balance 1e308") << true << u"Money"_s << u"1e308"_s << fields::OutOfRange;
+        QTest::newRow("balance past Money") << true << u"Money"_s << u"922337203685477.5808"_s << fields::OutOfRange;
+        QTest::newRow("balance inf") << true << u"Money"_s << u"inf"_s << fields::MustBeNumber;
+        QTest::newRow("balance -1") << true << u"Money"_s << u"-1"_s << fields::MustNotBeNegative;
+        QTest::newRow("name too long") << true << u"MemName"_s << QString(31, u'名') << u"不能超过30个字符"_s;
+        QTest::newRow("sale price -1") << false << u"SalePrice"_s << u"-1"_s << fields::MustNotBeNegative;
+        QTest::newRow("purchase price -0.01") << false << u"InPrice"_s << u"-0.01"_s << fields::MustNotBeNegative;
+        QTest::newRow("sale price 1e308") << false << u"SalePrice"_s << u"1e308"_s << fields::OutOfRange;
+        QTest::newRow("sale price inf") << false << u"SalePrice"_s << u"inf"_s << fields::MustBeNumber;
+        QTest::newRow("sale price NaN") << false << u"SalePrice"_s << u"nan"_s << fields::MustBeNumber;
+        QTest::newRow("stock inf") << false << u"DepotNum"_s << u"inf"_s << fields::MustBeNumber;
+        QTest::newRow("stock 1e308") << false << u"DepotNum"_s << u"1e308"_s << points;
+    }
+    void valuesTheEditorsRefuse()
+    {
+        QFETCH(bool, member);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, rule);
+        // The editors' rule function.
+        fields::Fault fault;
+        if (member) {
+            members::MemberInput in;
+            in.cardCode = u"C1"_s;
+            in.name = field == u"MemName"_s ? value : u"甲"_s;
+            in.kind = members::KindStored;
+            in.state = members::StateUsable;
+            in.discount = field == u"Discount"_s ? value : QString();
+            in.startCent = field == u"StartCent"_s ? value : QString();
+            in.opening = field == u"Money"_s ? value : QString();
+            members::MemberValues v;
+            fault = members::checkMember(in, &v);
+        } else if (field == u"DepotNum"_s) {
+            double stock = 0; // the editor writes no stock: the import's own rule
+            fault = fields::count(field, value, &stock);
+        } else {
+            goods::GoodsFields g;
+            g.code = u"G1"_s;
+            g.name = u"毛巾"_s;
+            g.salePrice = field == u"SalePrice"_s ? value : u"1"_s;
+            g.inPrice = field == u"InPrice"_s ? value : u"1"_s;
+            Money sale, in;
+            fault = goods::checkGoods(g, &sale, &in);
+        }
+        QCOMPARE(fault.column, field);
+        QCOMPARE(fault.rule, rule);
+
+        // The import: the bad row fails with that rule and stores nothing; the good row after it is stored.
+        const Target t = member ? Target::Members : Target::Goods;
+        QList<QStringList> rows{{u"编码"_s, u"名称"_s, u"值"_s, u"卡"_s},
+                                {u"A1"_s, u"甲"_s, value, members::KindStored},
+                                {u"A2"_s, u"乙"_s, u"0.5"_s, members::KindStored}};
+        QList<Mapping> m{{member ? u"CardCode"_s : u"GoodsCode"_s, u"编码"_s},
+                         {member ? u"MemName"_s : u"GoodsName"_s, u"名称"_s}};
+        if (field == u"MemName"_s)
+            rows[1][1] = value;
+        else
+            m.append({field, u"值"_s});
+        if (member)
+            m.append({u"NewCard"_s, u"卡"_s});
+        RowImporter imp(f.db(), t, sheetOf(rows), m, u"Admin"_s);
+        const Summary sum = imp.importAll();
+        QCOMPARE(sum.imported, 1);
+        QCOMPARE(sum.failed, 1);
+        QCOMPARE(sum.failures.at(0).row, 2);
+        const QString caption = member ? members::columnCaption(field) : goods::columnCaption(field);
+        QCOMPARE(sum.failures.at(0).reason, fields::cellText(fault, caption, value));
+        const QString table = member ? u"T_Card"_s : u"T_Goods"_s;
+        const QString codeColumn = member ? u"CardCode"_s : u"GoodsCode"_s;
+        QCOMPARE(f.scalar(u"select count(*) from "_s + table).toInt(), 1);
+        QCOMPARE(f.scalar(u"select count(*) from "_s + table + u" where "_s + codeColumn + u" = 'A2'"_s).toInt(), 1);
+        if (member) {
+            QCOMPARE(f.scalar(u"select count(*) from T_Money where CardCode = 'A1'"_s).toInt(), 0);
+            QVERIFY(ledger::mismatches(f.db()).isEmpty());
+        }
     }
 
     void dates_data()
