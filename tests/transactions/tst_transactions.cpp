@@ -75,6 +75,7 @@ private slots:
     void deleteRefundsAndRecomputes_data();
     void deleteRefundsAndRecomputes();
     void deleteAnsweredNoChangesNothing();
+    void staleBillListTouchesNoOtherBill_data();
     void staleBillListTouchesNoOtherBill();
     void lossReportBlocksBills();
     void passwordWindows_data();
@@ -657,10 +658,21 @@ void TestTransactions::deleteAnsweredNoChangesNothing()
 }
 
 // One workstation shows member A's only bill of the day; another deletes it and
-// checks member B out. Edit and delete from the first list refuse and leave B's
+// checks member B out. Edit or delete from the first list refuses and leaves B's
 // bill as it is, and B's bill never gets A's number.
+void TestTransactions::staleBillListTouchesNoOtherBill_data()
+{
+    QTest::addColumn<bool>("edit"); // else delete
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("edit") << true << QStringList{u"记录已被其他用户删除或修改"_s};
+    QTest::newRow("delete") << false
+                            << QStringList{u"确定要删除这条消费记录吗！"_s, u"删除数据失败！记录已被其他用户删除或修改"_s};
+}
+
 void TestTransactions::staleBillListTouchesNoOtherBill()
 {
+    QFETCH(bool, edit);
+    QFETCH(QStringList, messages);
     ScriptedPrompt sp;
     addMember(u"A01"_s, u"储值卡"_s, u"100"_s);
     const qint64 b = addMember(u"B01"_s, u"储值卡"_s, u"100"_s);
@@ -682,16 +694,17 @@ void TestTransactions::staleBillListTouchesNoOtherBill()
     QCOMPARE(shown->text(u"BillCode"_s), a.billCode); // the first list still shows A's bill
 
     sp.clear();
-    whenModal<TFrm_AddCardCash>([&](TFrm_AddCardCash *w) {
-        child<QLineEdit>(w, u"Edit_Remark"_s)->setText(u"改过"_s);
-        child<QPushButton>(w, u"Btn_OK"_s)->click();
-    });
-    QVERIFY(Actions::trigger(Cmd::EditCash));
-    QCOMPARE(sp.texts(), QStringList{u"记录已被其他用户删除或修改"_s});
-    sp.clear();
-    sp.answer(QMessageBox::Yes);
-    transactions::DelCashExecute(main.get());
-    QCOMPARE(sp.texts(), (QStringList{u"确定要删除这条消费记录吗！"_s, u"删除数据失败！记录已被其他用户删除或修改"_s}));
+    if (edit) {
+        whenModal<TFrm_AddCardCash>([&](TFrm_AddCardCash *w) {
+            child<QLineEdit>(w, u"Edit_Remark"_s)->setText(u"改过"_s);
+            child<QPushButton>(w, u"Btn_OK"_s)->click();
+        });
+        QVERIFY(Actions::trigger(Cmd::EditCash));
+    } else {
+        sp.answer(QMessageBox::Yes);
+        QVERIFY(Actions::trigger(Cmd::DelCash));
+    }
+    QCOMPARE(sp.texts(), messages);
     QCOMPARE(tdb.scalar(u"select Remark from T_CardCash where UserID = ?"_s, {b}).toString(), u"B的单"_s);
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {b}), u"70"_s);
     QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ?"_s, {stored.billCode}), qint64(1));
