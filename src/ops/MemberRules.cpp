@@ -82,6 +82,7 @@ QString countCardLeftOverQuestion(const Money &amount)
     return u"计次卡每10元1次：%1元可折算%2次，余下的%3元不能折算成次数，也不会存入卡中。\n确定按%2次保存吗？"_s.arg(
         (amount.isNegative() ? -amount : amount).toString(2), QString::number(p.uses < 0 ? -p.uses : p.uses),
         left.toString(2));
+}
 
 QString columnCaption(const QString &column)
 {
