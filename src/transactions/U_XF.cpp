@@ -123,7 +123,7 @@ void TFrm_XF::Btn_OKClick()
     if (reversal) {
         const QString what = m_countCard ? u"%1次（%2元）"_s.arg(bought.uses).arg(paid.toString(2))
                                          : u"%1元"_s.arg(paid.toString(2));
-        if (!Prompt::yesNo(this, u"冲减"_s,
+        if (!Prompt::yesNoDefaultNo(this, u"冲减"_s,
                            u"实交金额是负数：这是冲减，将从卡中扣回%1，充值记录和流水都记为冲减。\n确定要冲减吗？"_s.arg(what))) {
             ui->Edit_xufei->setFocus();
             return;

@@ -1275,6 +1275,7 @@ void TestTransactions::renewalReversal()
     const Prompt::Message question = sp.messages.first();
     QCOMPARE(question.caption, u"冲减"_s);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.defaultButton, QMessageBox::No); // Enter takes nothing back
     const QString back = Money::fromString(typed.mid(1)).toString(2);
     QVERIFY2(question.text.contains(countCard ? u"2次（20.00元）"_s : back + u"元"_s), qPrintable(question.text));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), after);
