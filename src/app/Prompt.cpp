@@ -41,9 +41,10 @@ Prompt *Prompt::install(Prompt *p)
 Prompt *Prompt::current() { return g_current; }
 
 QMessageBox::StandardButton Prompt::show(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                                         QMessageBox::StandardButtons buttons)
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
 {
-    return g_current->ask(parent, {caption, text, icon, buttons});
+    return g_current->ask(parent, {caption, text, icon, buttons, defaultButton});
 }
 
 void Prompt::information(QWidget *parent, const QString &caption, const QString &text)
@@ -77,6 +78,20 @@ void Prompt::setProgramTitle(const QString &title)
 bool Prompt::yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
     return show(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool Prompt::yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text, Icon icon)
+{
+    return show(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool Prompt::mayOverwrite(QWidget *parent, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return yesNoDefaultNo(parent, u"警告"_s,
+                          u"文件“%1”已经存在。\n覆盖后它原来的内容将丢失，不能恢复。\n\n要覆盖这个文件吗？"_s.arg(
+                              QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 void Prompt::databaseError(QWidget *parent, const QString &serverText)
@@ -144,7 +159,11 @@ QMessageBox::StandardButton InteractivePrompt::ask(QWidget *parent, const Messag
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setStandardButtons(m.buttons);
-    if (m.buttons & QMessageBox::Yes) {
+    if (m.defaultButton != QMessageBox::NoButton && (m.buttons & m.defaultButton)) {
+        box.setDefaultButton(m.defaultButton);
+        // Escape gives the same safe answer as Enter.
+        box.setEscapeButton(m.defaultButton);
+    } else if (m.buttons & QMessageBox::Yes) {
         box.setDefaultButton(QMessageBox::Yes);
     }
     // Chinese captions whatever the desktop's language.
@@ -207,6 +226,8 @@ QMessageBox::StandardButton ScriptedPrompt::ask(QWidget *, const Message &m)
     messages << m;
     if (!answers.isEmpty())
         return answers.takeFirst();
+    if (m.defaultButton != QMessageBox::NoButton && (m.buttons & m.defaultButton))
+        return m.defaultButton;
     if (m.buttons & QMessageBox::Yes)
         return QMessageBox::Yes;
     return QMessageBox::Ok;
