@@ -8,6 +8,7 @@
 #include "U_optionsetup.h"
 #include "U_timer.h"
 #include "app/Actions.h"
+#include "app/U_Login.h"
 #include "app/WindowHost.h"
 
 #include <QAction>
@@ -35,8 +36,7 @@ void showModal()
 
 void onTrigger(QWidget *mainWindow, CommandName name, void (*handler)())
 {
-    if (QAction *a = Actions::find(name))
-        QObject::connect(a, &QAction::triggered, mainWindow, [handler] { handler(); });
+    Actions::onTrigger(name, mainWindow, handler);
 }
 
 void showCompany()
@@ -51,9 +51,10 @@ void showBackup()
 {
     TFrm_NewBackup dlg(dialogParent());
     dlg.exec();
-    // The data was replaced: the operators and their rights may have changed too.
+    // The data was replaced: the operators and their rights may have changed too, so a
+    // login follows whatever the operator's own right to log in again.
     if (dlg.restored())
-        QTimer::singleShot(0, WindowHost::mainWindow(), [] { Actions::trigger(Cmd::Sys_Relogin); });
+        QTimer::singleShot(0, WindowHost::mainWindow(), [] { TFrm_Login::logInAgain(WindowHost::mainWindow()); });
 }
 } // namespace
 

@@ -28,6 +28,9 @@ TFrm_ClearData::TFrm_ClearData(QWidget *parent) : QDialog(parent)
     Btn_OK->setObjectName(u"Btn_OK"_s);
     Btn_Exit = new QPushButton(u"关闭(&Q)"_s);
     Btn_Exit->setObjectName(u"Btn_Exit"_s);
+    // Enter never clears: it closes, as the harmless button does.
+    Btn_OK->setAutoDefault(false);
+    Btn_Exit->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Btn_OK);
@@ -66,12 +69,18 @@ void TFrm_ClearData::FormShow()
 
 void TFrm_ClearData::Btn_OKClick()
 {
-    if (!Prompt::yesNo(this, u"确认"_s, u"提醒,执行本操作您将丢失所有的数据,您确定要数据初始化吗?"_s))
-        return;
     QStringList ticked;
     for (int i = 0; i < CLB_Data->count(); ++i)
         if (CLB_Data->item(i)->checkState() == Qt::Checked)
             ticked << CLB_Data->item(i)->text();
+    if (ticked.isEmpty()) {
+        Prompt::information(this, u"提示"_s, u"没有勾选要清除的数据。"_s);
+        return;
+    }
+    if (!Prompt::yesNoDefaultNo(this, u"确认"_s,
+                                u"数据初始化将永久删除下列数据，删除后不能恢复：\n\n"_s + ticked.join(u'\n')
+                                    + u"\n\n建议先备份数据库。您确定要数据初始化吗?"_s))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const OpResult r = cleardata::run(Frm_Data()->ADOConnection1, ticked);
     QApplication::restoreOverrideCursor();

@@ -158,7 +158,9 @@ void TFrm_Dictionary::ToolButton3Click()
     ToolButton2->setEnabled(true);
     ToolButton3->setEnabled(true);
     DataSet *q = Frm_Data()->Qry_Other;
-    if (Prompt::yesNo(this, u"删除记录"_s, u"您确定要删除这条记录吗？"_s, Prompt::Icon::Information) && !q->isEmpty()) {
+    if (Prompt::yesNoDefaultNo(this, u"删除记录"_s, u"您确定要删除这条记录吗？\n删除后不能恢复。"_s,
+                               Prompt::Icon::Information)
+        && !q->isEmpty()) {
         if (const OpResult r = dictionaries::remove(Frm_Data()->ADOConnection1, m_list, q->value(u"ID"_s).toLongLong());
             !r)
             Prompt::databaseError(this, r.error);

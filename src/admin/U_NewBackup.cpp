@@ -57,6 +57,7 @@ TFrm_NewBackup::TFrm_NewBackup(QWidget *parent) : QDialog(parent)
     Btn_Restore = new QPushButton(u"恢复(&R)"_s);
     Btn_Restore->setObjectName(u"Btn_Restore"_s);
     Btn_Restore->setToolTip(u"用文件列表中选中的备份文件恢复数据库"_s);
+    Btn_Restore->setAutoDefault(false); // Enter never restores
     Button2 = new QPushButton(u"退出(&Q)"_s);
     Button2->setObjectName(u"Button2"_s);
 
@@ -132,9 +133,12 @@ void TFrm_NewBackup::Btn_StartClick()
         Prompt::information(this, u"错误"_s, backup::NameEmpty);
         return;
     }
+    const QString path = QDir(m_dir).filePath(name);
+    // An older backup of the same name is lost when it is written over.
+    if (!Prompt::mayOverwrite(this, path))
+        return;
     Btn_Start->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString path = QDir(m_dir).filePath(name);
     const OpResult r = backup::toFile(Frm_Data()->ADOConnection1, path);
     QApplication::restoreOverrideCursor();
     if (r)
@@ -154,10 +158,10 @@ void TFrm_NewBackup::Btn_RestoreClick()
         path = Prompt::openFileName(this, u"选择备份文件"_s, m_dir, u"备份文件 (*.bak);;所有文件 (*)"_s);
     if (path.isEmpty())
         return;
-    if (!Prompt::yesNo(this, u"警告"_s,
-                       u"恢复将用备份文件 %1 中的数据替换当前数据库中的全部数据，您确定要恢复吗？"_s.arg(
-                           QDir::toNativeSeparators(path)),
-                       Prompt::Icon::Warning))
+    if (!Prompt::yesNoDefaultNo(this, u"警告"_s,
+                                u"恢复将用备份文件 %1 中的数据替换当前数据库中的全部数据：\n"
+                                u"当前的会员、消费单据、充值记录、商品和操作员等数据，以及这个备份之后的全部改动都将丢失，不能恢复。\n\n"
+                                u"您确定要恢复吗？"_s.arg(QDir::toNativeSeparators(path))))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const OpResult r = backup::restoreFromFile(Frm_Data()->ADOConnection1, path);

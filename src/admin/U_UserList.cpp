@@ -200,7 +200,9 @@ void TFrm_UserList::Btn_DelClick()
     QTreeWidgetItem *item = ListView1->currentItem();
     if (!item)
         return;
-    if (!Prompt::yesNo(this, u"警告"_s, u"您确认要删除该用户吗？"_s, Prompt::Icon::Information))
+    if (!Prompt::yesNoDefaultNo(this, u"警告"_s,
+                                u"您确认要删除该用户吗？\n操作员“%1”和他的权限设置将被删除，不能恢复。"_s.arg(item->text(1)),
+                                Prompt::Icon::Information))
         return;
     if (keyOf(item) == operators::SuperUserId) {
         Prompt::information(this, u"警告"_s, operators::ProtectedDelete);
@@ -222,7 +224,9 @@ void TFrm_UserList::Btn_DelPartClick()
     QTreeWidgetItem *item = ListView2->currentItem();
     if (!item)
         return;
-    if (!Prompt::yesNo(this, u"警告"_s, u"您确认要删除该角色吗？"_s, Prompt::Icon::Information))
+    if (!Prompt::yesNoDefaultNo(this, u"警告"_s,
+                                u"您确认要删除该角色吗？\n角色“%1”和它的权限模板将被删除，不能恢复。"_s.arg(item->text(1)),
+                                Prompt::Icon::Information))
         return;
     if (const OpResult r = operators::deleteRole(Frm_Data()->ADOConnection1, keyOf(item)); !r) {
         Prompt::warning(this, u"警告"_s, r.error);

@@ -165,8 +165,17 @@ void TFrm_UserRight::Combo_UserChange()
 {
     if (!isUser() || !NewRecord)
         return;
-    // A preview only: the role's own rows are what a new operator receives.
-    const QString role = Combo_User->currentText().trimmed() == SuperRole ? SuperRole : OrdinaryRole;
+    // A preview of exactly what the new operator receives: the chosen role's own rows.
+    // A typed name that is no role gives no rights, so the catalogue shows all cleared.
+    const QString role = Combo_User->currentText().trimmed();
+    if (Combo_User->findText(role) < 0) {
+        QList<RightRow> catalogue;
+        (void)readCatalogue(Frm_Data()->ADOConnection1, &catalogue);
+        for (RightRow &r : catalogue)
+            r.tag = Cleared;
+        FillRightsTree(RzCheckTree1, catalogue);
+        return;
+    }
     (void)LoadRightsTree(RzCheckTree1, u"T_PartAuthority"_s, role);
 }
 

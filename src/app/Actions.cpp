@@ -1,12 +1,15 @@
 #include "Actions.h"
 
+#include "Permission.h"
+#include "WindowHost.h"
+
 #include <QAction>
 #include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -15,6 +18,12 @@ QHash<QString, QPointer<QAction>> &registry()
     static QHash<QString, QPointer<QAction>> r;
     return r;
 }
+QHash<QString, Right> &requiredRights()
+{
+    static QHash<QString, Right> r;
+    return r;
+}
+QString key(CommandName name) { return name.view().toString().toLower(); }
 // Declines a box's claim on a key that an enabled command uses, so the command runs.
 class CommandKeys : public QObject
 {
@@ -76,7 +85,34 @@ bool isOff(CommandName name)
     return a && !a->isEnabled();
 }
 
-void clear() { registry().clear(); }
+void clear()
+{
+    registry().clear();
+    requiredRights().clear();
+}
+
+void requireRight(CommandName name, Right right) { requiredRights().insert(key(name), right); }
+
+bool permitted(CommandName name, QWidget *parent)
+{
+    const auto it = requiredRights().constFind(key(name));
+    if (it == requiredRights().cend())
+        return true;
+    if (!parent)
+        parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : WindowHost::mainWindow();
+    return permission::check(parent, *it);
+}
+
+void onTrigger(CommandName name, QObject *context, std::function<void()> fn)
+{
+    QAction *a = find(name);
+    if (!a)
+        return;
+    QObject::connect(a, &QAction::triggered, context, [name = name.toString(), fn = std::move(fn)] {
+        if (permitted(CommandName(name)))
+            fn();
+    });
+}
 
 void letCommandKeysThrough(QWidget *box)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "Commands.h"
+#include "Rights.h"
 
 #include <QString>
 #include <functional>
@@ -28,6 +29,16 @@ bool isEnabled(CommandName name);
 // window is not there yet). A control of a window that runs the command follows it.
 bool isOff(CommandName name);
 void clear();
+
+// The right a command or menu entry needs; the main window sets them from its rights table.
+void requireRight(CommandName name, Right right);
+// True when the command needs no right or the operator holds it; otherwise the operator
+// is told which right is missing.
+bool permitted(CommandName name, QWidget *parent = nullptr);
+// Runs fn each time the command is triggered, after the right check above: a command
+// that something switched on by mistake still refuses. Every handler of a command
+// connects this way.
+void onTrigger(CommandName name, QObject *context, std::function<void()> fn);
 
 // A menu entry of its own name that runs a command: it follows the command's
 // enabled state and shows its shortcut, which stays the command's alone (the

@@ -41,9 +41,10 @@ Prompt *Prompt::install(Prompt *p)
 Prompt *Prompt::current() { return g_current; }
 
 QMessageBox::StandardButton Prompt::show(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                                         QMessageBox::StandardButtons buttons)
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
 {
-    return g_current->ask(parent, {caption, text, icon, buttons});
+    return g_current->ask(parent, {caption, text, icon, buttons, defaultButton});
 }
 
 void Prompt::information(QWidget *parent, const QString &caption, const QString &text)
@@ -81,8 +82,16 @@ bool Prompt::yesNo(QWidget *parent, const QString &caption, const QString &text,
 
 bool Prompt::yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    return g_current->ask(parent, {caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No})
-           == QMessageBox::Yes;
+    return show(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool Prompt::mayOverwrite(QWidget *parent, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return yesNoDefaultNo(parent, u"警告"_s,
+                          u"文件“%1”已经存在。\n覆盖后它原来的内容将丢失，不能恢复。\n\n要覆盖这个文件吗？"_s.arg(
+                              QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 void Prompt::databaseError(QWidget *parent, const QString &serverText)
@@ -150,10 +159,13 @@ QMessageBox::StandardButton InteractivePrompt::ask(QWidget *parent, const Messag
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setStandardButtons(m.buttons);
-    if (m.defaultButton != QMessageBox::NoButton)
+    if (m.defaultButton != QMessageBox::NoButton && (m.buttons & m.defaultButton)) {
         box.setDefaultButton(m.defaultButton);
-    else if (m.buttons & QMessageBox::Yes)
+        // Escape gives the same safe answer as Enter.
+        box.setEscapeButton(m.defaultButton);
+    } else if (m.buttons & QMessageBox::Yes) {
         box.setDefaultButton(QMessageBox::Yes);
+    }
     // Chinese captions whatever the desktop's language.
     const std::pair<QMessageBox::StandardButton, QString> captions[] = {
         {QMessageBox::Yes, u"是(&Y)"_s}, {QMessageBox::No, u"否(&N)"_s},
@@ -214,7 +226,7 @@ QMessageBox::StandardButton ScriptedPrompt::ask(QWidget *, const Message &m)
     messages << m;
     if (!answers.isEmpty())
         return answers.takeFirst();
-    if (m.defaultButton != QMessageBox::NoButton)
+    if (m.defaultButton != QMessageBox::NoButton && (m.buttons & m.defaultButton))
         return m.defaultButton;
     if (m.buttons & QMessageBox::Yes)
         return QMessageBox::Yes;

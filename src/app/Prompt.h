@@ -19,7 +19,7 @@ public:
         QString text;
         Icon icon = Icon::None;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-        // The answer Enter gives; NoButton: Yes when there is one.
+        // The button that Enter presses; NoButton leaves it to the box (Yes when there is one).
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
@@ -28,7 +28,8 @@ public:
     // ---- what windows call ----
     // A box with the given caption, text, icon and buttons; returns the button pressed.
     static QMessageBox::StandardButton show(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static void information(QWidget *parent, const QString &caption, const QString &text);
     static void warning(QWidget *parent, const QString &caption, const QString &text);
     static void error(QWidget *parent, const QString &caption, const QString &text);
@@ -39,10 +40,12 @@ public:
     static void setProgramTitle(const QString &title);
     // A Yes/No question; true on Yes.
     static bool yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon = Icon::Question);
-    // A Yes/No question whose default answer is No (Enter keeps things as they are), for
-    // what cannot be undone; true on Yes.
+    // A Yes/No question about deleting or overwriting something: Enter and Escape answer No,
+    // so a stray key loses nothing. The text says what will be lost. True on Yes.
     static bool yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text,
                                Icon icon = Icon::Warning);
+    // True when `path` does not exist yet or the operator agrees to overwrite it (default No).
+    static bool mayOverwrite(QWidget *parent, const QString &path);
     // A database failure that no rule catches: shown once, with the server's text.
     static void databaseError(QWidget *parent, const QString &serverText);
 
@@ -83,8 +86,8 @@ protected:
 };
 
 // For tests: records every message and answers from queues. A question with no
-// queued answer is answered with its default button (Yes for Yes/No unless the
-// question names another, else Ok);
+// queued answer is answered as Enter would answer it: its default button (Yes for a
+// plain Yes/No, No for a question that defaults to No, else Ok);
 // a file dialog with no queued answer is cancelled.
 class ScriptedPrompt : public Prompt
 {

@@ -4,6 +4,7 @@
 
 // Lets a report read one of the program's data sets by row index; the data
 // set's own current row (the one the window shows) is what non-master bands read.
+// Cost prices print empty for an operator without the goods query right.
 class DataSetReportSource : public ReportDataSource
 {
 public:

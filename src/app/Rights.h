@@ -2,9 +2,11 @@
 
 // The operator's rights by name. The value is the right's position in the
 // rights catalogue (T_System in Code order): the operator's n-th
-// T_UserAuthority row grants right n. Only the rights the program asks for are
-// named; the others are group entries or not gated. The Chinese names are the
-// catalogue's own, with the catalogue code in brackets.
+// T_UserAuthority row grants right n. Every entry of the catalogue is named;
+// the group rows gate nothing of their own (except the import group) and the
+// reserved entries (18xx) nothing at all. The Chinese names are the
+// catalogue's own, with the catalogue code in brackets. What each right gates
+// is listed in one table (main/RightsTable).
 enum class Right : int {
     AddMember = 2,               // 会员资料操作/新增 (0101)
     EditMember = 3,              // 会员资料操作/编辑 (0102)
@@ -50,6 +52,7 @@ enum class Right : int {
     ImportData = 51,             // 导入数据 (10), the import group's own entry
     ImportMembers = 52,          // 从Excel导入会员资料 (1001)
     ImportGoods = 53,            // 从Excel导入商品资料 (1002)
+    ViewReminders = 55,          // 查看到期提醒 (1101)
     PrintReminders = 56,         // 打印到期提醒 (1102)
     ExportContacts = 57,         // 导出E-mail与手机号码 (1103)
     StatisticsAndContacts = 58,  // 统计报表及联系方式导出 (1104)
@@ -59,4 +62,26 @@ enum class Right : int {
     GoodsFields = 62,            // 商品设置字段显示 (1108)
     GoodsCategories = 63,        // 商品分组管理 (1109)
     BillWithoutCard = 64,        // 不刷卡新增消费 (1110)
+    Renewal = 66,                // 会员续费 (1201)
+    ReportLoss = 67,             // 会员卡挂失 (1202)
+    CancelLoss = 68,             // 取消挂失 (1203)
+    ChangeCard = 69,             // 会员换卡 (1204)
+    Transfer = 70,               // 卡间转帐 (1205)
+    ChangeCardPassword = 71,     // 修改会员卡密码 (1206)
+    HandoverQuery = 73,          // 交班查询 (1301)
+    HandoverPrint = 74,          // 交班打印 (1302)
+    StartHandover = 75,          // 开始交班 (1303)
+    DiscountCardBill = 77,       // 折扣卡消费 (1401)
+    StoredValueCardBill = 78,    // 储值卡消费 (1402)
+    UpgradeCardBill = 79,        // 升级卡消费 (1403)
+    CountCardBill = 80,          // 计次卡消费 (1404)
+    DesignTopUpReport = 82,      // 储值卡充值单据设计 (1501)
+    DesignCountTopUpReport = 83, // 计次卡充值单据设计 (1502)
+    DesignHandoverReport = 84,   // 交班单据设计 (1503)
+    Calculator = 86,             // 计算器 (1601)
+    Notepad = 87,                // 记事本 (1602)
+    HelpFile = 88,               // 帮助文件 (1603)
+    CompanyInfo = 90,            // 公司信息 (1701)
+    ChangePassword = 91,         // 修改密码 (1702)
+    LogInAgain = 92,             // 重新登录 (1703)
 };

@@ -16,6 +16,12 @@ bool Session::rightAt(int position) const
     return position >= 1 && position <= RightCount && m_rights[size_t(position)];
 }
 
+QString Session::rightName(Right r) const
+{
+    const int position = int(r);
+    return position >= 1 && position <= RightCount ? m_rightNames[size_t(position)] : QString();
+}
+
 void Session::setRight(int position, bool granted)
 {
     if (position >= 1 && position <= RightCount) {
@@ -30,13 +36,21 @@ bool Session::loadRights(Database &db, QString *error)
     QSqlQuery q;
     // Joined through the operator's own row: its stored name, not the trimmed and
     // cut display name, which may be another operator's ("Admin " → "Admin").
-    const bool ok = db.query(q, u"SELECT a.Authority FROM T_UserAuthority a JOIN Admin u ON a.UserName = u.UserName "
-                                u"WHERE u.UserID = ? ORDER BY a.UserAuthorityID"_s,
+    const bool ok = db.query(q, u"SELECT a.Authority, a.FunctionName, a.Code FROM T_UserAuthority a "
+                                u"JOIN Admin u ON a.UserName = u.UserName WHERE u.UserID = ? ORDER BY a.UserAuthorityID"_s,
                              SqlArgs{m_operatorKey}, error);
     if (ok) {
         int i = 1;
-        while (q.next() && i <= RightCount)
+        QString group;
+        while (q.next() && i <= RightCount) {
+            const QString caption = q.value(1).toString().trimmed();
+            // An entry's own caption ("新增") says little without its group's.
+            const bool isGroup = q.value(2).toString().trimmed().size() <= 2;
+            if (isGroup)
+                group = caption;
+            m_rightNames[size_t(i)] = isGroup || group.isEmpty() ? caption : group + u'/' + caption;
             m_rights[size_t(i++)] = q.value(0).toInt() != 0;
+        }
     }
     emit rightsChanged();
     return ok;

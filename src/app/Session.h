@@ -32,7 +32,14 @@ public:
     bool right(Right r) const { return rightAt(int(r)); }
     bool rightAt(int position) const;
     void setRight(int position, bool granted);
-    void clearRights() { m_rights.fill(false); }
+    void clearRights()
+    {
+        m_rights.fill(false);
+        m_rightNames.fill(QString());
+    }
+    // The catalogue's caption of a right as the operator's rows name it ("会员卡服务/会员续费");
+    // empty when the operator has no row at that position.
+    QString rightName(Right r) const;
 
     // Fills the rights from the logged-in operator's rows in catalogue order: the n-th row
     // is right n. Rows beyond the 104th are ignored; an operator without rows gets none.
@@ -62,5 +69,6 @@ signals:
 private:
     Session() = default;
     std::array<bool, RightCount + 1> m_rights{};
+    std::array<QString, RightCount + 1> m_rightNames{};
     qint64 m_operatorKey = -1;
 };

@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "Session.h"
 #include "U_data.h"
+#include "WindowHost.h"
 #include "ops/Passwords.h"
 
 #include <QPainter>
@@ -50,6 +51,13 @@ void TFrm_Login::showEvent(QShowEvent *e)
         m_shown = true;
         FormShow();
     }
+}
+
+void TFrm_Login::logInAgain(QWidget *parent)
+{
+    WindowHost::closeAllChildren();
+    TFrm_Login dlg(parent);
+    dlg.exec();
 }
 
 void TFrm_Login::FormShow()

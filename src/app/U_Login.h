@@ -14,6 +14,10 @@ public:
     ~TFrm_Login() override;
 
     bool loginSucceeded() const { return m_success; }
+    // Closes the child windows and asks for a login. A cancelled login leaves the
+    // current operator logged in; a successful one fills the session, which switches
+    // the commands and restarts the reminder.
+    static void logInAgain(QWidget *parent);
 
     void FormShow();
     void Btn_okClick();

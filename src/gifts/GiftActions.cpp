@@ -30,8 +30,7 @@ void showGifts(QWidget *mainWindow)
 
 void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
 {
-    if (QAction *a = Actions::find(name))
-        QObject::connect(a, &QAction::triggered, mainWindow, [fn = std::move(fn)] { fn(); });
+    Actions::onTrigger(name, mainWindow, std::move(fn));
 }
 
 // The record commands act on the open exchange-goods window; without one they open

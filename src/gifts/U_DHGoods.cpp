@@ -221,8 +221,10 @@ void TFrm_DHGoods::DelDHGoodsExecute()
     DataSet *ds = Frm_Data()->Qry_DHGoods;
     const QList<int> rows = ds->isOpen() && !ds->isEmpty() ? ui->DBGridEh1->selectedRows() : QList<int>();
     const bool batch = rows.size() >= 2;
-    const QString question = batch ? u"确定要删除这批商品记录吗！"_s : u"确定要删除这条商品记录吗！"_s;
-    if (!Prompt::yesNo(this, u"警告"_s, question, Prompt::Icon::Information))
+    const QString question =
+        batch ? u"确定要删除这批商品记录吗！\n选中的 %1 条兑换商品资料将被删除，不能恢复。"_s.arg(rows.size())
+              : u"确定要删除这条商品记录吗！\n这条兑换商品资料将被删除，不能恢复。"_s;
+    if (!Prompt::yesNoDefaultNo(this, u"警告"_s, question, Prompt::Icon::Information))
         return;
     const QString failure =
         batch ? u"批量删除商品记录失败,请与软件开发商联系!"_s : u"删除商品记录失败,请与软件开发商联系!"_s;

@@ -2,6 +2,7 @@
 #include "ui_U_DHRecord.h"
 
 #include "U_AddDHRecord.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -83,6 +84,8 @@ void TFrm_DHRecord::fillLabels()
 
 void TFrm_DHRecord::BitBtn1Click()
 {
+    if (!permission::check(this, Right::AddExchange))
+        return;
     TFrm_AddDHRecord dlg(this);
     dlg.UserID = UserID;
     dlg.exec();
@@ -92,12 +95,16 @@ void TFrm_DHRecord::BitBtn1Click()
 
 void TFrm_DHRecord::BitBtn3Click()
 {
+    if (!permission::check(this, Right::DeleteExchange))
+        return;
     DataSet *records = Frm_Data()->Qry_DHRecord;
     if (!records->isOpen() || records->isEmpty() || records->currentRow() < 0) {
         Prompt::plain(this, u"   没有删除的记录！"_s);
         return;
     }
-    if (!Prompt::yesNo(this, Session::instance().ProgramTitle, u"您要删除这条记录吗?"_s))
+    if (!Prompt::yesNoDefaultNo(this, Session::instance().ProgramTitle,
+                                u"您要删除这条记录吗?\n这条兑换记录将被删除，不能恢复；兑换的数量退回礼品库存，积分重新计算。"_s,
+                                Prompt::Icon::Question))
         return;
     double points = 0;
     if (const OpResult r =

@@ -26,8 +26,7 @@ QWidget *dialogParent()
 
 void onTrigger(QWidget *mainWindow, CommandName name, void (*handler)())
 {
-    if (QAction *a = Actions::find(name))
-        QObject::connect(a, &QAction::triggered, mainWindow, [handler] { handler(); });
+    Actions::onTrigger(name, mainWindow, handler);
 }
 
 void showGoods()

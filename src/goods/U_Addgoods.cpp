@@ -3,6 +3,7 @@
 
 #include "ops/GoodsRules.h"
 #include "app/ColumnBoxes.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -104,6 +105,11 @@ void TFrm_Addgoods::FormShow()
         setWindowTitle(u"编辑商品信息"_s);
         LoadCurrentRow();
     }
+    // Without the goods query right the cost price stays out of sight; the box keeps
+    // the stored value, so saving leaves it as it was.
+    const bool costs = permission::showsCostPrices();
+    ui->Label8->setVisible(costs);
+    ui->Edit_InPrice->setVisible(costs);
     ui->Edit_Name->setFocus();
 }
 

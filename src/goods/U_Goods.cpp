@@ -4,6 +4,7 @@
 #include "GoodsActions.h"
 #include "ops/GoodsRules.h"
 #include "app/Actions.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/ReportSource.h"
 #include "app/Session.h"
@@ -233,10 +234,11 @@ void TFrm_Goods::applyWindowRights()
 {
     const Session &s = Session::instance();
     ui->Btn_OK->setEnabled(s.right(Right::QueryGoods));
-    // The batch change is the members' batch window; it is on only while that command is.
-    N6->setEnabled(s.right(Right::BatchEditGoods) && !Actions::isOff(Cmd::BatchEdit));
+    N6->setEnabled(s.right(Right::BatchEditGoods));
     N11->menuAction()->setEnabled(s.right(Right::ExportGoods));
     N11->setEnabled(s.right(Right::ExportGoods));
+    Excel1->setEnabled(s.right(Right::ExportGoods));
+    Excel2->setEnabled(s.right(Right::ExportGoods));
     N8_goods->setEnabled(s.right(Right::GoodsFields));
     N2->setEnabled(s.right(Right::GoodsCategories));
 }
@@ -264,6 +266,8 @@ void TFrm_Goods::TreeView1DblClick()
 
 void TFrm_Goods::Btn_OKClick()
 {
+    if (!permission::check(this, Right::QueryGoods))
+        return;
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;
     WaitCursor wait;
@@ -305,7 +309,8 @@ void TFrm_Goods::N1Click() { LoadCategoryTree(ui->TreeView1, u"goods_Category"_s
 
 void TFrm_Goods::N2Click()
 {
-    TFrm_Tree::open(this, u"Goods_Category"_s, u"商品分类"_s);
+    if (permission::check(this, Right::GoodsCategories))
+        TFrm_Tree::open(this, u"Goods_Category"_s, u"商品分类"_s);
 }
 
 void TFrm_Goods::N4Click()
@@ -318,11 +323,15 @@ void TFrm_Goods::N4Click()
 
 void TFrm_Goods::N6Click()
 {
+    if (!permission::check(this, Right::BatchEditGoods))
+        return;
     TFrm_BatchEdit::open(this, TFrm_BatchEdit::Mode::Goods, ui->DBGridEh1, [this] { FormShow(); });
 }
 
 void TFrm_Goods::N8_goodsClick()
 {
+    if (!permission::check(this, Right::GoodsFields))
+        return;
     TFrm_FieldShow dlg(this);
     dlg.ConfigTableName = u"goods"_s;
     dlg.exec();
@@ -331,19 +340,24 @@ void TFrm_Goods::N8_goodsClick()
 
 void TFrm_Goods::N9Click() { SaveGridLayout(ui->DBGridEh1, u"goods"_s, 1); }
 
-void TFrm_Goods::Excel1Click() { ExportGridToExcel(Frm_Data()->Qry_Goods, ui->DBGridEh1, this); }
+void TFrm_Goods::Excel1Click()
+{
+    if (permission::check(this, Right::ExportGoods))
+        ExportGridToExcel(Frm_Data()->Qry_Goods, ui->DBGridEh1, this);
+}
 
 void TFrm_Goods::Excel2Click()
 {
+    if (!permission::check(this, Right::ExportGoods))
+        return;
     DataSet *g = Frm_Data()->Qry_Goods;
     if (g->isEmpty()) {
         Prompt::plain(this, u"当前没有记录"_s);
         return;
     }
-    const QString typed = Prompt::saveFileName(this, u"另存为Excel文件"_s, QString(), u"Excel文件(*.xlsx)"_s);
-    if (typed.isEmpty())
+    const QString fileName = ChooseExportFile(this, u"另存为Excel文件"_s);
+    if (fileName.isEmpty())
         return;
-    const QString fileName = ExportFileName(typed);
     QString error;
     if (!WriteGridWorkbook(g, ui->DBGridEh1, fileName, &error, this)) {
         Prompt::error(this, u"错误"_s, error);
@@ -361,8 +375,10 @@ void TFrm_Goods::DelGoodsExecute()
     }
     const QList<int> rows = ui->DBGridEh1->selectedRows();
     const bool batch = rows.size() >= 2;
-    const QString question = batch ? u"确定要删除这批商品记录吗！"_s : u"确定要删除这条商品记录吗！"_s;
-    if (Prompt::yesNo(this, u"警告"_s, question, Prompt::Icon::Information)) {
+    const QString question = batch ? u"确定要删除这批商品记录吗！\n选中的 %1 条商品资料将被删除，不能恢复。"_s.arg(rows.size())
+                                   : u"确定要删除这条商品记录吗！\n商品“%1”的资料将被删除，不能恢复。"_s.arg(
+                                         g->text(u"GoodsName"_s).trimmed());
+    if (Prompt::yesNoDefaultNo(this, u"警告"_s, question, Prompt::Icon::Information)) {
         QList<QVariant> ids;
         if (batch) {
             for (int row : rows)

@@ -1,6 +1,7 @@
 #include "GridOps.h"
 
 #include "DataGrid.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "core/Format.h"
@@ -69,6 +70,9 @@ bool BuildGridColumns(DataGrid *grid, DataSet *ds, const QString &configName)
         c.sum = q->value(r, u"SumField"_s).toInt() == 1;
         c.button = q->value(r, u"ShowButton"_s).toInt() == 1;
         c.dotsize = q->value(r, u"dotsize"_s).toInt();
+        // Without the goods query right a cost price is never shown, printed or exported.
+        if (permission::isCostPriceField(c.field) && !permission::showsCostPrices())
+            continue;
         // A configured column the query lacks stops the build; the ones before it stay.
         if (ds && ds->isOpen() && !ds->hasField(c.field)) {
             Prompt::error(grid, u"错误"_s, u"找不到字段“%1”，表格只显示它前面的列。"_s.arg(c.field));
@@ -150,6 +154,15 @@ QString ExportFileName(const QString &typed)
     if (name.endsWith(u".xls"_s, Qt::CaseInsensitive))
         return name.left(name.size() - 4) + u".xlsx"_s;
     return name + u".xlsx"_s;
+}
+
+QString ChooseExportFile(QWidget *parent, const QString &caption)
+{
+    const QString typed = Prompt::saveFileName(parent, caption, QString(), u"EXCEL文件(*.xlsx)"_s);
+    const QString fileName = ExportFileName(typed);
+    if (fileName.isEmpty() || (fileName != typed && !Prompt::mayOverwrite(parent, fileName)))
+        return {};
+    return fileName;
 }
 
 bool WriteGridWorkbook(DataSet *ds, DataGrid *grid, const QString &fileName, QString *error, QWidget *progressParent)
@@ -252,8 +265,7 @@ bool ExportGridToExcel(DataSet *ds, DataGrid *grid, QWidget *parent)
         Prompt::plain(parent, u"没有数据,不能导出成Excel文件!"_s);
         return false;
     }
-    const QString typed = Prompt::saveFileName(parent, QString(), QString(), u"EXCEL文件(*.xlsx)"_s);
-    const QString fileName = ExportFileName(typed);
+    const QString fileName = ChooseExportFile(parent, QString());
     if (fileName.isEmpty())
         return false;
     QString error;

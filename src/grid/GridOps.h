@@ -27,6 +27,10 @@ void ApplyGridSort(DataGrid *grid, DataSet *ds);
 QList<QPair<QString, Qt::SortOrder>> SortMarkersOf(const QString &sortText);
 // File name as the operator typed it, made into a workbook name.
 QString ExportFileName(const QString &typed);
+// Asks where to save a workbook; empty when cancelled. A name that got its ".xlsx" here
+// was not the one the file dialog checked, so an existing file of that name is only
+// written over when the operator agrees (default No).
+QString ChooseExportFile(QWidget *parent, const QString &caption);
 bool ExportGridToExcel(DataSet *ds, DataGrid *grid, QWidget *parent = nullptr);
 // Writes the workbook without asking anything; false with *error on failure.
 bool WriteGridWorkbook(DataSet *ds, DataGrid *grid, const QString &fileName, QString *error = nullptr,

@@ -2,6 +2,7 @@
 #include "ui_U_tree.h"
 
 #include "app/ColumnBoxes.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "grid/CategoryTree.h"
@@ -88,6 +89,7 @@ void TFrm_Tree::FormShow()
     setWindowTitle(RootCaption);
     boxes::limitToColumns(table(), {{ui->Edit_name, u"name"}});
     LoadCategoryTree(ui->TreeView1, TableName, RootCaption);
+    setBrowsing(true);
 }
 
 void TFrm_Tree::TreeView1Click()
@@ -106,19 +108,28 @@ void TFrm_Tree::tb_addClick() { startAdd(true); }
 void TFrm_Tree::N1Click() { startAdd(false); }
 void TFrm_Tree::N2Click() { startAdd(true); }
 
+bool TFrm_Tree::mayEdit(bool tell)
+{
+    const Right r = table() == u"Goods_Category"_s ? Right::GoodsCategories : Right::MemberCategories;
+    return tell ? permission::check(this, r) : permission::granted(r);
+}
+
 void TFrm_Tree::setBrowsing(bool browsing)
 {
-    ui->tb_add->setEnabled(browsing);
-    N1->setEnabled(browsing);
-    N2->setEnabled(browsing);
-    ui->tb_edit->setEnabled(browsing);
-    ui->tb_del->setEnabled(browsing);
+    const bool edit = browsing && mayEdit();
+    ui->tb_add->setEnabled(edit);
+    N1->setEnabled(edit);
+    N2->setEnabled(edit);
+    ui->tb_edit->setEnabled(edit);
+    ui->tb_del->setEnabled(edit);
     ui->TB_Save->setEnabled(!browsing);
     ui->TB_Cancel->setEnabled(!browsing);
 }
 
 void TFrm_Tree::startAdd(bool asChild)
 {
+    if (!mayEdit(true))
+        return;
     BaseCode = ui->Edit_code->text().trimmed();
     if (BaseCode.isEmpty())
         BaseCode = u"0"_s;
@@ -141,6 +152,8 @@ void TFrm_Tree::startAdd(bool asChild)
 
 void TFrm_Tree::tb_editClick()
 {
+    if (!mayEdit(true))
+        return;
     AddMode = 0;
     ui->Edit_name->setEnabled(true);
     ui->Edit_code->setEnabled(false);
@@ -150,6 +163,8 @@ void TFrm_Tree::tb_editClick()
 
 void TFrm_Tree::TB_SaveClick()
 {
+    if (!mayEdit(true))
+        return;
     if (table().isEmpty()) {
         Prompt::information(this, kCaption, u"不是分类表: "_s + TableName);
         return;
@@ -202,6 +217,8 @@ void TFrm_Tree::TB_CancelClick()
 
 void TFrm_Tree::tb_delClick()
 {
+    if (!mayEdit(true))
+        return;
     QTreeWidgetItem *item = ui->TreeView1->currentItem();
     if (!item)
         return;
@@ -223,8 +240,9 @@ void TFrm_Tree::tb_delClick()
         Prompt::plain(this, categories::childrenRefusal());
         return;
     }
-    if (Prompt::show(this, kCaption, u"你真的要删除所选择的目录吗？"_s, Prompt::Icon::Question,
-                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (Prompt::show(this, kCaption, u"你真的要删除所选择的目录吗？\n分类“%1”将被删除，不能恢复。"_s.arg(CategoryName(item)),
+                     Prompt::Icon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Ok)
         return;
     // The selected node's own code: the box may still hold a cancelled proposal.
     if (const OpResult r = categories::removeCategory(db(), TableName, code); !r) {

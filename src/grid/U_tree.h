@@ -62,6 +62,9 @@ private:
     void saveRename();
     void pick();
     QString table() const;
+    // Categories are changed with the right of their table, also where the tree is
+    // only opened to pick one (the member or goods editor, the batch change).
+    bool mayEdit(bool tell = false);
     QString boxCaption() const;
 
     std::unique_ptr<Ui::TFrm_Tree> ui;

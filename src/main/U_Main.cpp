@@ -72,6 +72,10 @@ TFrm_Main::TFrm_Main(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     createMenus();
     createToolBar();
     createStatusBar();
+    // Each gated command's handler checks its right too (Actions::onTrigger).
+    for (const RightGates &g : rightsTable())
+        for (CommandName name : g.commands)
+            Actions::requireRight(name, g.right);
 
     // The subsystems connect their commands to their windows.
     members::installActions(this);
@@ -244,15 +248,13 @@ void TFrm_Main::createCommands()
                           Cmd::CancelDHGoods, Cmd::SaveCent, Cmd::CancelCent})
         action(n)->setEnabled(false);
 
-    connect(action(Cmd::Help), &QAction::triggered, this, &TFrm_Main::HelpExecute);
-    connect(action(Cmd::M_FieldShow), &QAction::triggered, this, [this] {
+    Actions::onTrigger(Cmd::Help, this, [this] { HelpExecute(); });
+    Actions::onTrigger(Cmd::M_FieldShow, this, [this] {
         TFrm_FieldShow dlg(this);
         dlg.ConfigTableName = u"Card"_s;
         dlg.exec();
     });
-    connect(action(Cmd::M_Category), &QAction::triggered, this, [this] {
-        TFrm_Tree::open(this, u"Mem_Category"_s, u"会员分组"_s);
-    });
+    Actions::onTrigger(Cmd::M_Category, this, [this] { TFrm_Tree::open(this, u"Mem_Category"_s, u"会员分组"_s); });
     // The handover ends the shift now; connected before the handover window's
     // own handler, so that window already sees the end of the shift.
     connect(action(Cmd::M_Statistic), &QAction::triggered, this,
@@ -266,9 +268,11 @@ void TFrm_Main::createMenus()
     addEntry(m, Cmd::Sys_User, u"操作员管理"_s);
     addLinkedEntry(m, Cmd::N_ClearData, Cmd::M_ClearData, u"数据初始化"_s);
     m->addSeparator();
-    connect(addEntry(m, Cmd::Sys_Relogin, u"重新登录"_s), &QAction::triggered, this, &TFrm_Main::Sys_ReloginClick);
+    addEntry(m, Cmd::Sys_Relogin, u"重新登录"_s);
+    Actions::onTrigger(Cmd::Sys_Relogin, this, [this] { Sys_ReloginClick(); });
     addEntry(m, Cmd::N52, u"选项设置"_s);
-    connect(addEntry(m, Cmd::N31, u"修改密码"_s), &QAction::triggered, this, &TFrm_Main::N31Click);
+    addEntry(m, Cmd::N31, u"修改密码"_s);
+    Actions::onTrigger(Cmd::N31, this, [this] { N31Click(); });
     addEntry(m, Cmd::Sys_Company, u"公司信息"_s);
     m->addSeparator();
     QMenu *design = addSubMenu(m, Cmd::N5, u"报表设置"_s);
@@ -283,10 +287,10 @@ void TFrm_Main::createMenus()
     addEntry(design, Cmd::N58, u"  计次卡充值单据设计"_s);
     addLinkedEntry(m, Cmd::Sys_Backup, Cmd::M_Backup, u"数据库备份"_s);
     QMenu *import = addSubMenu(m, Cmd::N21, u"导入数据"_s);
-    connect(addEntry(import, Cmd::Excel1, u"从Excel导入会员数据"_s), &QAction::triggered, this,
-            [this] { TFrm_Import::run(this, importer::Target::Members); });
-    connect(addEntry(import, Cmd::Excel2, u"从Excel导入商品数据"_s), &QAction::triggered, this,
-            [this] { TFrm_Import::run(this, importer::Target::Goods); });
+    addEntry(import, Cmd::Excel1, u"从Excel导入会员数据"_s);
+    Actions::onTrigger(Cmd::Excel1, this, [this] { TFrm_Import::run(this, importer::Target::Members); });
+    addEntry(import, Cmd::Excel2, u"从Excel导入商品数据"_s);
+    Actions::onTrigger(Cmd::Excel2, this, [this] { TFrm_Import::run(this, importer::Target::Goods); });
     m->addSeparator();
     connect(addEntry(m, Cmd::N2, u"退出程序"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &TFrm_Main::N2Click);
@@ -317,8 +321,10 @@ void TFrm_Main::createMenus()
 
     // 实用工具
     m = ui->N15;
-    connect(addEntry(m, Cmd::N16, u"计算器"_s), &QAction::triggered, this, &TFrm_Main::N16Click);
-    connect(addEntry(m, Cmd::N17, u"记事本"_s), &QAction::triggered, this, &TFrm_Main::N17Click);
+    addEntry(m, Cmd::N16, u"计算器"_s);
+    Actions::onTrigger(Cmd::N16, this, [this] { N16Click(); });
+    addEntry(m, Cmd::N17, u"记事本"_s);
+    Actions::onTrigger(Cmd::N17, this, [this] { N17Click(); });
     QAction *sep = m->addSeparator();
     sep->setObjectName(Cmd::N36.toString());
     registerAction(sep);
@@ -340,7 +346,8 @@ void TFrm_Main::createMenus()
     auto *shift = new QMenu(this);
     shift->setObjectName(u"PopupMenu_Shift"_s);
     addLinkedEntry(shift, Cmd::N59, Cmd::M_Statistic);
-    connect(addEntry(shift, Cmd::N60, u"开始交班"_s), &QAction::triggered, this, &TFrm_Main::N60Click);
+    addEntry(shift, Cmd::N60, u"开始交班"_s);
+    Actions::onTrigger(Cmd::N60, this, [this] { N60Click(); });
 }
 
 QToolButton *TFrm_Main::addToolButton(const QString &name, QAction *command, QMenu *dropDown)
@@ -379,6 +386,12 @@ void TFrm_Main::createToolBar()
     QToolButton *shift = addToolButton(u"ToolButton7"_s, nullptr, findChild<QMenu *>(u"PopupMenu_Shift"_s));
     shift->setText(u"交班管理"_s);
     shift->setIcon(loadIcon(u"Shift.png"_s));
+    // A drop-down button with nothing to offer is greyed like the entries in it.
+    const auto followEntries = [this, shift] {
+        shift->setEnabled(action(Cmd::N59)->isEnabled() || action(Cmd::N60)->isEnabled());
+    };
+    for (CommandName n : {Cmd::N59, Cmd::N60})
+        connect(action(n), &QAction::enabledChanged, shift, followEntries);
     addToolButton(u"TB_Awoke"_s, action(Cmd::M_Awoke));
     addToolButton(u"ToolButton6"_s, action(Cmd::M_Reports));
     ui->ToolBar1->addSeparator();
@@ -441,8 +454,8 @@ void TFrm_Main::ApplyRights()
 void TFrm_Main::applyRightsToCommands()
 {
     const Session &s = Session::instance();
-    for (const GatedCommands &g : mainWindowRights())
-        for (CommandName name : g.names)
+    for (const RightGates &g : rightsTable())
+        for (CommandName name : g.commands)
             if (QAction *a = action(name))
                 a->setEnabled(s.right(g.right));
     // A command without its window stays off whatever the operator may do.
@@ -513,14 +526,7 @@ void TFrm_Main::Timer2Timer()
 
 // ---- menu handlers ----
 
-void TFrm_Main::Sys_ReloginClick()
-{
-    WindowHost::closeAllChildren();
-    // A cancelled login leaves the current operator logged in; a successful one
-    // fills the session, which switches the commands and restarts the reminder.
-    TFrm_Login dlg(this);
-    dlg.exec();
-}
+void TFrm_Main::Sys_ReloginClick() { TFrm_Login::logInAgain(this); }
 
 void TFrm_Main::N31Click()
 {
@@ -530,8 +536,9 @@ void TFrm_Main::N31Click()
 
 void TFrm_Main::N60Click()
 {
+    // The handover ends with a new login whether or not the operator may log in again at will.
     if (Prompt::yesNo(this, u"警告"_s, u"你确认交班吗?"_s, Prompt::Icon::Information))
-        Sys_ReloginClick();
+        TFrm_Login::logInAgain(this);
 }
 
 void TFrm_Main::N2Click() { close(); }

@@ -83,8 +83,7 @@ bool confirmDelete(QWidget *parent, const QList<Leaving> &members)
 
 void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
 {
-    if (QAction *a = Actions::find(name))
-        QObject::connect(a, &QAction::triggered, mainWindow, [fn = std::move(fn)] { fn(); });
+    Actions::onTrigger(name, mainWindow, std::move(fn));
 }
 
 void showCardLevels(QWidget *mainWindow)
@@ -94,13 +93,13 @@ void showCardLevels(QWidget *mainWindow)
 }
 
 // The level commands work on the open card-level window; without one they open it,
-// so the operator sees where the command applies.
+// so the operator sees where the command applies (if the operator may open it).
 void onLevelCommand(QWidget *mainWindow, CommandName name, void (TFrm_CardType::*handler)())
 {
     onCommand(mainWindow, name, [mainWindow, handler] {
         if (TFrm_CardType *w = TFrm_CardType::instance())
             (w->*handler)();
-        else
+        else if (Actions::permitted(Cmd::M_CardType))
             showCardLevels(mainWindow);
     });
 }

@@ -6,6 +6,7 @@
 #include "app/AppPaths.h"
 #include "app/ColumnBoxes.h"
 #include "app/DateBox.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -204,6 +205,9 @@ void TFrm_AddCard::FormShow()
         ui->Edit_khmoney3->setEnabled(false);
         ui->Edit_khmoney4->setEnabled(false);
         ui->Edit_Pass3->clear();
+        // Changing a card's password is a right of its own.
+        for (QLineEdit *box : {ui->Edit_Pass2, ui->Edit_truepass, ui->Edit_Pass3, ui->Edit_Pass4})
+            box->setEnabled(permission::granted(Right::ChangeCardPassword));
         ui->DBNavigator1->setVisible(true);
         ui->Btn_OK->setText(u"保存(&S)"_s);
     }
@@ -479,7 +483,7 @@ void TFrm_AddCard::Btn_OKClick()
     cols[u"Other4"_s] = dayOrNull(ui->DateEdit1);
     cols[u"Other5"_s] = ui->Combo_Other5->currentText();
     cols[u"Other6"_s] = ui->Combo_Other6->currentText();
-    if (p.password)
+    if (p.password && (AddMode == 1 || permission::granted(Right::ChangeCardPassword)))
         cols[u"Password"_s] = p.password->text();
     if (kind == members::KindUpgrade)
         cols[u"CardLevel"_s] = ui->edit_level->text();

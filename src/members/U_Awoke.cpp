@@ -3,6 +3,7 @@
 
 #include "MemberSearch.h"
 #include "U_email.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Rights.h"
 #include "app/Session.h"
@@ -157,13 +158,23 @@ void TFrm_Awoke::CheckBox1Click()
 
 void TFrm_Awoke::Btn_PrintClick()
 {
+    if (!permission::check(this, Right::PrintReminders))
+        return;
     DataGrid *g = activeGrid();
     PrintGrid(g, ui->PageControl1->tabText(ui->PageControl1->currentIndex()), true, this);
 }
 
-void TFrm_Awoke::BitBtn1Click() { TFrm_Email::open(this, TFrm_Email::Mode::Mobile, Qry_Awoke); }
+void TFrm_Awoke::BitBtn1Click()
+{
+    if (permission::check(this, Right::ExportContacts))
+        TFrm_Email::open(this, TFrm_Email::Mode::Mobile, Qry_Awoke);
+}
 
-void TFrm_Awoke::BitBtn2Click() { TFrm_Email::open(this, TFrm_Email::Mode::Email, Qry_Awoke); }
+void TFrm_Awoke::BitBtn2Click()
+{
+    if (permission::check(this, Right::StatisticsAndContacts))
+        TFrm_Email::open(this, TFrm_Email::Mode::Email, Qry_Awoke);
+}
 
 void TFrm_Awoke::done(int r)
 {

@@ -4,6 +4,7 @@
 #include "MemberSearch.h"
 #include "ops/MemberRules.h"
 #include "app/Actions.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -118,6 +119,11 @@ TFrm_Card::TFrm_Card(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
             return fmt::isExpired(cards->value(row, u"EndDate"_s)) ? QColor(Qt::red) : QColor();
         });
         connect(cards, &DataSet::afterScroll, this, &TFrm_Card::RefreshFooters);
+        // Moving to another member ends the swipe: that member's card was not presented.
+        connect(cards, &DataSet::afterScroll, this, [this, cards] {
+            if (m_swipedMember >= 0 && (cards->currentRow() < 0 || cards->value(u"UserID"_s).toLongLong() != m_swipedMember))
+                m_swipedMember = -1;
+        });
     }
     connect(&Session::instance(), &Session::rightsChanged, this, &TFrm_Card::applyRights);
 }
@@ -211,16 +217,19 @@ void TFrm_Card::applyRights()
     ui->SpeedButton1->setEnabled(s.right(Right::AddBill) && !Actions::isOff(Cmd::AddCash));
     ui->SpeedButton2->setEnabled(s.right(Right::EditBill) && !Actions::isOff(Cmd::EditCash));
     ui->SpeedButton3->setEnabled(s.right(Right::DeleteBill) && !Actions::isOff(Cmd::DelCash));
-    ui->Button1->setEnabled(!Actions::isOff(Cmd::Card_XF));
+    ui->Button1->setEnabled(s.right(Right::Renewal) && !Actions::isOff(Cmd::Card_XF));
     auto gate = [this](const QString &item, bool on, CommandName action = {}) {
         if (auto *a = findChild<QAction *>(item))
             a->setEnabled(on && !Actions::isOff(action));
     };
     gate(u"N15"_s, s.right(Right::ExportMembers));
+    gate(u"Excel1"_s, s.right(Right::ExportMembers));
     gate(u"N10"_s, s.right(Right::BatchEditMembers), Cmd::BatchEdit);
     gate(u"Email1"_s, s.right(Right::ExportContacts), Cmd::ExportEmail);
     gate(u"N16"_s, s.right(Right::StatisticsAndContacts), Cmd::ExportMobile);
     gate(u"N8"_s, s.right(Right::MemberFields));
+    gate(u"MenuItem1"_s, s.right(Right::ReportLoss));
+    gate(u"MenuItem2"_s, s.right(Right::CancelLoss));
 }
 
 void TFrm_Card::showEvent(QShowEvent *e)
@@ -294,6 +303,13 @@ void TFrm_Card::openMembers(const QString &sql, const QVariantList &args)
 
 void TFrm_Card::Btn_OKClick()
 {
+    if (!permission::check(this, Right::QueryMembers))
+        return;
+    quickSearch();
+}
+
+void TFrm_Card::quickSearch()
+{
     TFrm_Data *dm = Frm_Data();
     if (!dm)
         return;
@@ -308,11 +324,32 @@ void TFrm_Card::Btn_OKClick()
 
 void TFrm_Card::Edit_keyKeyPress()
 {
+    m_swipedMember = -1;
     QString text = ui->Edit_key->text();
     // Magnetic-stripe track data comes framed by its start and end sentinels.
     if (text.startsWith(u';') && ui->Combo_Field->currentText() == FieldCardCode)
         ui->Edit_key->setText(text.mid(1, text.size() - 2));
-    Btn_OKClick();
+    const QString swiped = ui->Edit_key->text();
+    // A swipe is how a card is presented at the till: it searches whatever the
+    // operator may query, and it is what lets a cashier start that card's bill.
+    quickSearch();
+    selectSwipedCard(ui->Combo_Field->currentData().toString(), swiped);
+}
+
+void TFrm_Card::selectSwipedCard(const QString &field, const QString &swiped)
+{
+    // The list holds every member whose column contains the swiped text; the card
+    // swiped is the one whose column says exactly that.
+    DataSet *cards = Frm_Data()->Qry_Card;
+    const QString key = swiped.trimmed();
+    if (key.isEmpty() || !cards->isOpen() || !cards->hasField(field))
+        return;
+    for (int r = 0; r < cards->rowCount(); ++r)
+        if (cards->value(r, field).toString().trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            m_swipedMember = cards->value(r, u"UserID"_s).toLongLong();
+            cards->moveTo(r);
+            return;
+        }
 }
 
 void TFrm_Card::Timer1Timer()
@@ -358,17 +395,25 @@ void TFrm_Card::N13Click()
 
 void TFrm_Card::N8Click()
 {
+    if (!permission::check(this, Right::MemberFields))
+        return;
     TFrm_FieldShow dlg(this);
     dlg.ConfigTableName = u"Card"_s;
     dlg.exec();
 }
 
-void TFrm_Card::Excel1Click() { ExportGridToExcel(Frm_Data()->Qry_Card, ui->DBGridEh1, this); }
+void TFrm_Card::Excel1Click()
+{
+    if (permission::check(this, Right::ExportMembers))
+        ExportGridToExcel(Frm_Data()->Qry_Card, ui->DBGridEh1, this);
+}
 
 void TFrm_Card::N18Click() { LoadCategoryTree(ui->TreeView1, u"Mem_Category"_s, u"会员分类"_s); }
 
 void TFrm_Card::changeLossState(bool report)
 {
+    if (!permission::check(this, report ? Right::ReportLoss : Right::CancelLoss))
+        return;
     TFrm_Data *dm = Frm_Data();
     DataSet *cards = dm->Qry_Card;
     const bool any = cards->isOpen() && cards->rowCount() > 0 && cards->currentRow() >= 0;

@@ -30,6 +30,9 @@ public:
     void FormShow();
     void Btn_OKClick();
     void Edit_keyKeyPress(); // Enter in the swipe box
+    // The member (UserID) whose card was swiped last, while it is still the one found
+    // by that swipe; -1 when none. A new bill for a swiped card needs no further right.
+    qint64 swipedMember() const { return m_swipedMember; }
     void Timer1Timer();
     void TreeView1DblClick();
     void N5Click();          // refresh: re-runs the list's current statement
@@ -54,9 +57,12 @@ private:
     void buildMenus();
     void applyRights();
     void openMembers(const QString &sql, const QVariantList &args = {});
+    void quickSearch();
+    void selectSwipedCard(const QString &field, const QString &swiped);
     void changeLossState(bool report);
     QAction *actionItem(QMenu *menu, const char *itemName, const QString &caption, CommandName actionName);
 
     std::unique_ptr<Ui::TFrm_Card> ui;
     bool m_shown = false;
+    qint64 m_swipedMember = -1;
 };

@@ -160,7 +160,8 @@ void TFrm_CardType::CancelCardTypeExecute()
 
 void TFrm_CardType::DelCardTypeExecute()
 {
-    if (!Prompt::yesNo(this, Caption, u"您要删除这条记录吗?"_s))
+    if (!Prompt::yesNoDefaultNo(this, Caption, u"您要删除这条记录吗?\n这个会员卡级别将被删除，不能恢复。"_s,
+                                Prompt::Icon::Question))
         return;
     TFrm_Data *dm = Frm_Data();
     Database &db = dm->ADOConnection1;

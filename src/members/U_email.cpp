@@ -73,6 +73,9 @@ void TFrm_Email::StartClick()
         Prompt::show(this, u"警告"_s, message, Prompt::Icon::Information);
         return;
     }
+    // The name is completed here (".txt" in the export folder): an older export of it is lost if written over.
+    if (!Prompt::mayOverwrite(this, path))
+        return;
     const bool email = mode == Mode::Email;
     const QString column = email ? u"email"_s : u"mobile"_s;
     DataSet *rows = nullptr;

@@ -1085,8 +1085,8 @@ void ReportDesigner::propertyEdited(int row)
 bool ReportDesigner::save()
 {
     if (m_report.fileName().isEmpty()) {
-        const QString path = ReportUi::withSuffix(
-            ReportUi::askSaveFile(this, u"保存报表"_s, m_report.name() + u".fr3"_s, u"报表文件 (*.fr3)"_s), u"fr3"_s);
+        const QString path = ReportUi::askSaveFileWithSuffix(this, u"保存报表"_s, m_report.name() + u".fr3"_s,
+                                                             u"报表文件 (*.fr3)"_s, u"fr3"_s);
         if (path.isEmpty())
             return false;
         m_report.setFileName(path);

@@ -234,8 +234,7 @@ bool ReportPreview::exportPdf(const QString &path)
 void ReportPreview::exportPdfAsked()
 {
     const QString suggested = (m_report.name().isEmpty() ? u"report"_s : m_report.name()) + u".pdf"_s;
-    const QString path = ReportUi::withSuffix(ReportUi::askSaveFile(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s),
-                                              u"pdf"_s);
+    const QString path = ReportUi::askSaveFileWithSuffix(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s, u"pdf"_s);
     if (!path.isEmpty())
         exportPdf(path);
 }

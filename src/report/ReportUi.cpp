@@ -26,7 +26,29 @@ QuestionHandler &questionHandler()
     static QuestionHandler h;
     return h;
 }
+OverwriteHandler &overwriteHandler()
+{
+    static OverwriteHandler h;
+    return h;
+}
 } // namespace
+
+void setOverwriteHandler(OverwriteHandler handler) { overwriteHandler() = std::move(handler); }
+
+QString askSaveFileWithSuffix(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                              const QString &filter, const QString &suffix)
+{
+    const QString typed = askSaveFile(parent, caption, suggestedPath, filter);
+    const QString path = withSuffix(typed, suffix);
+    if (path.isEmpty() || path == typed.trimmed() || !QFileInfo::exists(path))
+        return path;
+    const bool overwrite = overwriteHandler()
+        ? overwriteHandler()(parent, path)
+        : QMessageBox::question(parent, u"警告"_s, u"文件“%1”已经存在，覆盖后它原来的内容将丢失。要覆盖吗？"_s.arg(path),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    return overwrite ? path : QString();
+}
 
 void setQuestionHandler(QuestionHandler handler) { questionHandler() = std::move(handler); }
 

@@ -21,10 +21,7 @@ namespace {
 
 void connectEntry(QWidget *mainWindow, CommandName entry, const QString &report, bool design)
 {
-    QAction *a = Actions::find(entry);
-    if (!a)
-        return;
-    QObject::connect(a, &QAction::triggered, mainWindow, [mainWindow, report, design] {
+    Actions::onTrigger(entry, mainWindow, [mainWindow, report, design] {
         TFrm_Data *dm = Frm_Data();
         Report *r = dm ? dm->report(report) : nullptr;
         if (!r)
@@ -46,6 +43,7 @@ void installActions(QWidget *mainWindow)
         return int(Prompt::show(parent, u"提示"_s, text, Prompt::Icon::Question,
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
     });
+    ReportUi::setOverwriteHandler([](QWidget *parent, const QString &path) { return Prompt::mayOverwrite(parent, path); });
     ReportUi::setSaveFileHandler([](QWidget *parent, const QString &caption, const QString &path, const QString &filter) {
         return Prompt::saveFileName(parent, caption, path, filter);
     });
@@ -59,8 +57,7 @@ void installActions(QWidget *mainWindow)
     for (const auto &e : entries)
         connectEntry(mainWindow, e.entry, QStringView(e.report).toString(), e.design);
 
-    if (QAction *a = Actions::find(Cmd::M_Reports))
-        QObject::connect(a, &QAction::triggered, mainWindow, [] { ShowChildForm<TFrm_R_Count>(); });
+    Actions::onTrigger(Cmd::M_Reports, mainWindow, [] { ShowChildForm<TFrm_R_Count>(); });
 }
 
 } // namespace reports

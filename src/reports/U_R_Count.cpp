@@ -1,6 +1,7 @@
 #include "U_R_Count.h"
 
 #include "ChartReport.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -223,15 +224,11 @@ void TFrm_R_Count::applyRights()
     const Session &s = Session::instance();
     const bool mayExport = s.right(Right::ExportStatistics);
     const bool mayPrint = s.right(Right::PrintStatistics);
-    for (int tab = 0; tab < TabCount - 1; ++tab) {
-        BitBtn[size_t(2 * tab)]->setEnabled(mayExport);
-        BitBtn[size_t(2 * tab + 1)]->setEnabled(mayPrint);
+    // Every page's export and print, the top-ups' and the charts' too.
+    for (size_t i = 0; i < BitBtn.size(); i += 2) {
+        BitBtn[i]->setEnabled(mayExport);
+        BitBtn[i + 1]->setEnabled(mayPrint);
     }
-    // The top-ups' buttons are always there.
-    BitBtn[6]->setEnabled(true);
-    BitBtn[7]->setEnabled(true);
-    BitBtn[8]->setEnabled(mayExport);
-    BitBtn[9]->setEnabled(mayPrint);
 }
 
 DataSet *TFrm_R_Count::result(int tab) const
@@ -264,9 +261,17 @@ void TFrm_R_Count::countList(int tab)
     ShowQueryInGrid(grids[size_t(tab)], &m_results[size_t(tab)], db, st.sql, st.args, str(listPages[tab].config), this);
 }
 
-void TFrm_R_Count::ExportClick(int tab) { ExportGridToExcel(result(tab), grids[size_t(tab)], this); }
+void TFrm_R_Count::ExportClick(int tab)
+{
+    if (permission::check(this, Right::ExportStatistics))
+        ExportGridToExcel(result(tab), grids[size_t(tab)], this);
+}
 
-void TFrm_R_Count::PrintClick(int tab) { PrintGrid(grids[size_t(tab)], str(listPages[tab].printTitle), false, this); }
+void TFrm_R_Count::PrintClick(int tab)
+{
+    if (permission::check(this, Right::PrintStatistics))
+        PrintGrid(grids[size_t(tab)], str(listPages[tab].printTitle), false, this);
+}
 
 void TFrm_R_Count::SaveLayoutClick(int tab) { SaveGridLayout(grids[size_t(tab)], str(listPages[tab].config), 1); }
 
@@ -386,16 +391,22 @@ QImage TFrm_R_Count::chartPicture() const
 
 void TFrm_R_Count::ChartExportClick()
 {
+    if (!permission::check(this, Right::ExportStatistics))
+        return;
     const QString file = Prompt::saveFileName(this, u"导出图片"_s, u"统计图表.png"_s, u"PNG图片(*.png)"_s);
     if (file.isEmpty())
         return;
     const QString name = file.endsWith(u".png"_s, Qt::CaseInsensitive) ? file : file + u".png"_s;
+    if (name != file && !Prompt::mayOverwrite(this, name))
+        return;
     if (!chartPicture().save(name, "PNG"))
         Prompt::error(this, u"错误"_s, u"文件"_s + name + u"无法写入"_s);
 }
 
 void TFrm_R_Count::ChartPrintClick()
 {
+    if (!permission::check(this, Right::PrintStatistics))
+        return;
     const QString period = DateTimePicker1->date().toString(u"yyyy-MM-dd"_s) + u" ~ "_s
                            + DateTimePicker2->date().toString(u"yyyy-MM-dd"_s);
     reports::printPicture(this, u"统计图表"_s, period, chartPicture());

@@ -11,17 +11,18 @@
 #include "U_StoreCard.h"
 #include "U_XF.h"
 #include "app/Actions.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
 #include "app/WindowHost.h"
 #include "members/MemberActions.h"
+#include "members/U_Card.h"
 #include "ops/Bills.h"
 #include "ops/CardMoney.h"
 #include "ops/MemberRules.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -53,19 +54,29 @@ bool hasBill()
     return bills->isOpen() && bills->rowCount() > 0 && bills->currentRow() >= 0;
 }
 
-// The member list's swipe box (the card reader types into it).
-QString swipeBoxText()
+// Whether the current member is the one whose card was swiped into the member
+// list. The swipe box clears itself right after a reader has typed into it, so
+// the member list remembers the swipe instead.
+bool currentMemberWasSwiped(DataSet *card)
 {
-    if (QMdiArea *area = WindowHost::mdiArea())
-        if (auto *box = area->findChild<QLineEdit *>(u"Edit_key"_s))
-            return box->text();
-    return {};
+    const TFrm_Card *list = FindChildForm<TFrm_Card>();
+    return card && list && list->swipedMember() >= 0 && list->swipedMember() == card->value(u"UserID"_s).toLongLong();
+}
+
+// A new bill for a card of this kind takes the kind's own right.
+bool mayBillCardKind(QWidget *parent, DataSet *card)
+{
+    const QString kind = card->text(u"NewCard"_s);
+    const Right right = kind == members::KindStored    ? Right::StoredValueCardBill
+                        : kind == members::KindUpgrade ? Right::UpgradeCardBill
+                        : kind == members::KindCount   ? Right::CountCardBill
+                                                       : Right::DiscountCardBill;
+    return permission::check(parent, right);
 }
 
 void onCommand(QWidget *mainWindow, CommandName name, std::function<void()> fn)
 {
-    if (QAction *a = Actions::find(name))
-        QObject::connect(a, &QAction::triggered, mainWindow, [fn = std::move(fn)] { fn(); });
+    Actions::onTrigger(name, mainWindow, std::move(fn));
 }
 
 } // namespace
@@ -79,16 +90,16 @@ void OpenNewBill(QWidget *parent)
 
 void AddCashExecute(QWidget *parent)
 {
-    if (!Session::instance().right(Right::BillWithoutCard) && swipeBoxText().isEmpty()) {
+    DataSet *card = currentMember();
+    if (!Session::instance().right(Right::BillWithoutCard) && !currentMemberWasSwiped(card)) {
         Prompt::plain(parent, u"请刷会员卡"_s);
         return;
     }
-    DataSet *card = currentMember();
     if (!card) {
         Prompt::plain(parent, u"对不起，你的操作有误，请先选择一个会员！"_s);
         return;
     }
-    if (refusedAsLost(parent, card, u"会员卡不可用，不能新增消费！"_s))
+    if (refusedAsLost(parent, card, u"会员卡不可用，不能新增消费！"_s) || !mayBillCardKind(parent, card))
         return;
     const QString kind = card->text(u"NewCard"_s);
     if (kind == members::KindDiscount)
@@ -135,7 +146,8 @@ void DelCashExecute(QWidget *parent)
     TFrm_Data *dm = Frm_Data();
     // The bill the list shows, by its key: a list out of date never deletes another bill.
     const ops::BillRef bill{dm->Qry_CardCash->value(u"CashID"_s).toLongLong(), dm->Qry_CardCash->text(u"BillCode"_s)};
-    if (!Prompt::yesNo(parent, u"提示"_s, u"确定要删除这条消费记录吗！"_s))
+    if (!Prompt::yesNoDefaultNo(parent, u"提示"_s,
+                                u"确定要删除这条消费记录吗！\n消费单 %1 和它的商品明细将被删除，不能恢复。"_s.arg(bill.billCode)))
         return;
     if (const OpResult r = ops::DeleteBill(dm->ADOConnection1, bill, Session::instance().CurrentOperator); !r)
         Prompt::warning(parent, u"提示"_s, u"删除数据失败！"_s + r.error);
@@ -144,6 +156,8 @@ void DelCashExecute(QWidget *parent)
 
 void CardPassExecute(QWidget *parent)
 {
+    if (DataSet *card = currentMember(); card && !mayBillCardKind(parent, card))
+        return;
     TFrm_CardPass dlg(parent);
     dlg.ForConsumption = 1;
     dlg.exec();
@@ -229,7 +243,7 @@ void onRatioCommand(QWidget *mainWindow, CommandName name, void (TFrm_CashPercen
     onCommand(mainWindow, name, [mainWindow, handler] {
         if (TFrm_CashPercent *w = TFrm_CashPercent::instance())
             (w->*handler)();
-        else
+        else if (Actions::permitted(Cmd::M_CashPercent))
             showRatios(mainWindow);
     });
 }

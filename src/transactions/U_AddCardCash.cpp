@@ -5,6 +5,7 @@
 #include "U_SelectGoods.h"
 #include "app/Actions.h"
 #include "app/ColumnBoxes.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -132,6 +133,7 @@ void TFrm_AddCardCash::FormShow()
         ui->DBGridEh1->setReadOnly(false);
     BuildGridColumns(ui->DBGridEh1, lines, u"CashDetail"_s);
     ui->Btn_Print->setEnabled(Session::instance().right(Right::PrintBill));
+    ui->Button1->setEnabled(Session::instance().right(Right::Renewal) && !Actions::isOff(Cmd::Card_XF));
 }
 
 QString TFrm_AddCardCash::billCode() const { return ui->Edit_Bill->text(); }
@@ -221,6 +223,8 @@ void TFrm_AddCardCash::Btn_OKClick()
 
 void TFrm_AddCardCash::Btn_PrintClick()
 {
+    if (!permission::check(this, Right::PrintBill))
+        return;
     TFrm_Data *dm = Frm_Data();
     bool ok = false;
     const Money total = Money::fromVariant(

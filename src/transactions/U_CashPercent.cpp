@@ -135,7 +135,8 @@ void TFrm_CashPercent::CancelCentExecute()
 
 void TFrm_CashPercent::DelCentExecute()
 {
-    if (!Prompt::yesNo(this, Caption, u"您要删除这条兑换积分信息吗!"_s))
+    if (!Prompt::yesNoDefaultNo(this, Caption, u"您要删除这条兑换积分信息吗!\n这个积分比例将被删除，不能恢复。"_s,
+                                Prompt::Icon::Question))
         return;
     TFrm_Data *dm = Frm_Data();
     DataSet *ds = dm->Qry_Other;

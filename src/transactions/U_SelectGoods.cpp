@@ -2,6 +2,7 @@
 #include "ui_U_SelectGoods.h"
 
 #include "app/Actions.h"
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
 #include "core/Format.h"
@@ -34,6 +35,7 @@ TFrm_SelectGoods::TFrm_SelectGoods(const Target &target, QWidget *parent)
     n2->setObjectName(u"N2"_s);
     connect(n1, &QAction::triggered, this, &TFrm_SelectGoods::N1Click);
     connect(n2, &QAction::triggered, this, &TFrm_SelectGoods::N2Click);
+    n2->setEnabled(permission::granted(Right::GoodsCategories));
     connect(ui->TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(ui->TreeView1->viewport()->mapToGlobal(p)); });
 
@@ -157,7 +159,11 @@ void TFrm_SelectGoods::AddPickedGoodsLine()
 
 void TFrm_SelectGoods::N1Click() { LoadCategoryTree(ui->TreeView1, u"goods_Category"_s, u"商品分类"_s); }
 
-void TFrm_SelectGoods::N2Click() { TFrm_Tree::open(this, u"Goods_Category"_s, u"商品分类"_s); }
+void TFrm_SelectGoods::N2Click()
+{
+    if (permission::check(this, Right::GoodsCategories))
+        TFrm_Tree::open(this, u"Goods_Category"_s, u"商品分类"_s);
+}
 
 void TFrm_SelectGoods::done(int r)
 {

@@ -1,5 +1,6 @@
 #include "U_Statistic.h"
 
+#include "app/Permission.h"
 #include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/U_data.h"
@@ -49,6 +50,7 @@ TFrm_Statistic::TFrm_Statistic(QWidget *parent) : QDialog(parent)
     Btn_Pri->setObjectName(u"Btn_Pri"_s);
     connect(Btn_CX, &QPushButton::clicked, this, &TFrm_Statistic::Btn_CXClick);
     connect(Btn_Pri, &QPushButton::clicked, this, &TFrm_Statistic::Btn_PriClick);
+    Btn_Pri->setEnabled(permission::granted(Right::HandoverPrint));
 
     auto *top = new QHBoxLayout;
     top->addWidget(startCaption);
@@ -232,6 +234,8 @@ void TFrm_Statistic::Btn_CXClick()
 
 void TFrm_Statistic::Btn_PriClick()
 {
+    if (!permission::check(this, Right::HandoverPrint))
+        return;
     switch (PageControl1->currentIndex()) {
     case 0:
         PrintGrid(DBGridEh1, u"会员消费信息"_s, false, this);

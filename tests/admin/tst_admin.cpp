@@ -76,7 +76,8 @@ private slots:
         prompt.clear();
         prompt.answer(QMessageBox::Yes);
         click(&list, u"Btn_Del"_s);
-        QCOMPARE(prompt.texts(), (QStringList{u"您确认要删除该用户吗？"_s, u"这是系统管理员帐号，不能删除"_s}));
+        QCOMPARE(prompt.texts(), (QStringList{u"您确认要删除该用户吗？\n操作员“Admin”和他的权限设置将被删除，不能恢复。"_s,
+                                              u"这是系统管理员帐号，不能删除"_s}));
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM Admin WHERE UserID = 1"_s), 1);
     }
 
@@ -131,11 +132,48 @@ private slots:
         for (const auto &s : RightsTreeStates(tree))
             shown += s.tag == operators::Ticked;
         QCOMPARE(shown, nodes);
+        // A typed name that is no role previews what it gives: nothing.
         combo->setCurrentText(u"随便写的角色"_s);
+        for (const auto &s : RightsTreeStates(tree))
+            QCOMPARE(s.tag, int(operators::Cleared));
+        QCOMPARE(RightsTreeStates(tree).size(), qsizetype(scalarInt(u"SELECT COUNT(*) FROM T_System"_s)));
         child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"临时工"_s);
         click(&dlg, u"btSave"_s);
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_UserAuthority WHERE UserName = '临时工'"_s), 0);
     }
+    // A role of the shop's own: the new operator's preview is that role's rights, and
+    // the rows stored are exactly the ones shown.
+    void rolePreviewIsTheChosenRole()
+    {
+        QVERIFY(tdb.exec(u"INSERT INTO T_Part (PartName, Remark) VALUES ('Cashier', '收银')"_s));
+        QVERIFY(tdb.exec(u"INSERT INTO T_PartAuthority (PartName, FunctionName, Authority, Tag, Code) "
+                         u"SELECT 'Cashier', FunctionName, CASE WHEN Code IN ('0301', '0104') THEN 1 ELSE 0 END, "
+                         u"CASE WHEN Code IN ('0301', '0104') THEN 2 WHEN Code IN ('01', '03') THEN 3 ELSE 1 END, Code "
+                         u"FROM T_System ORDER BY Code"_s));
+        ScriptedPrompt prompt;
+        TFrm_UserRight dlg;
+        dlg.NewRecord = true;
+        dlg.Subject = u"User"_s;
+        dlg.FormShow();
+        auto *tree = child<QTreeWidget>(&dlg, u"RzCheckTree1"_s);
+        child<QComboBox>(&dlg, u"Combo_User"_s)->setCurrentText(operators::OrdinaryRole);
+        child<QComboBox>(&dlg, u"Combo_User"_s)->setCurrentText(u"Cashier"_s);
+        QStringList shown;
+        for (const auto &s : RightsTreeStates(tree))
+            if (s.tag == operators::Ticked)
+                shown << operators::codeText(s.code);
+        QCOMPARE(shown, (QStringList{u"0104"_s, u"0301"_s}));
+        child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"tom"_s);
+        click(&dlg, u"btSave"_s);
+        QCOMPARE(prompt.texts(), QStringList{u"添加操作员成功"_s});
+        QSqlQuery q;
+        QVERIFY(tdb.db().query(q, u"SELECT Code FROM T_UserAuthority WHERE UserName = 'tom' AND Authority <> 0 ORDER BY Code"_s));
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString();
+        QCOMPARE(stored, shown);
+    }
+
     void groupTickGrantsEveryEntry()
     {
         qint64 id = 0;
@@ -182,7 +220,8 @@ private slots:
         users->setCurrentItem(itemWithKey(users, id));
         prompt.answer(QMessageBox::Yes);
         click(&list, u"Btn_Del"_s);
-        QCOMPARE(prompt.texts(), (QStringList{u"您确认要删除该用户吗？"_s, u"删除用户成功!"_s}));
+        QCOMPARE(prompt.texts(), (QStringList{u"您确认要删除该用户吗？\n操作员“离职”和他的权限设置将被删除，不能恢复。"_s,
+                                              u"删除用户成功!"_s}));
         QCOMPARE(users->topLevelItemCount(), 1);
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_UserAuthority WHERE UserName = '离职'"_s), 0);
         // The roles tab hides the operator buttons and lists the roles.
@@ -286,7 +325,7 @@ private slots:
         prompt.clear();
         prompt.answer(QMessageBox::Yes);
         click(&dlg, u"ToolButton3"_s);
-        QCOMPARE(prompt.texts(), QStringList{u"您确定要删除这条记录吗？"_s});
+        QCOMPARE(prompt.texts(), QStringList{u"您确定要删除这条记录吗？\n删除后不能恢复。"_s});
         QCOMPARE(q->rowCount(), before);
         QCOMPARE(q->find(u"Name"_s, u"瓶"_s), -1);
         QCOMPARE(tdb.scalar(u"SELECT Units FROM T_Goods WHERE GoodsCode = 'G1'"_s).toString(), u"瓶"_s);
@@ -343,23 +382,108 @@ private slots:
             QCOMPARE(items->item(i)->checkState(), Qt::Checked);
             items->item(i)->setCheckState(Qt::Unchecked);
         }
-        // Nothing ticked: success, nothing changed.
-        prompt.answer(QMessageBox::Yes);
+        // Nothing ticked: nothing to ask, nothing changed.
         click(&dlg, u"Btn_OK"_s);
-        QCOMPARE(prompt.texts(), (QStringList{u"提醒,执行本操作您将丢失所有的数据,您确定要数据初始化吗?"_s,
-                                              u"数据初始化成功!"_s}));
+        QCOMPARE(prompt.texts(), QStringList{u"没有勾选要清除的数据。"_s});
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Card"_s), 1);
-        // No on the question: nothing runs.
+        // The question names what goes; No on it: nothing runs.
         items->item(0)->setCheckState(Qt::Checked);
+        items->item(2)->setCheckState(Qt::Checked);
         prompt.clear();
         prompt.answer(QMessageBox::No);
         click(&dlg, u"Btn_OK"_s);
+        QCOMPARE(prompt.texts(), QStringList{u"数据初始化将永久删除下列数据，删除后不能恢复：\n\n"_s + items->item(0)->text()
+                                             + u'\n' + items->item(2)->text() + u"\n\n建议先备份数据库。您确定要数据初始化吗?"_s});
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Card"_s), 1);
         prompt.answer(QMessageBox::Yes);
         click(&dlg, u"Btn_OK"_s);
         QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Card"_s), 0);
         QString e;
         QVERIFY(ledger::mismatches(tdb.db(), &e).isEmpty());
+    }
+
+    // Two presses of Enter, wherever the focus is, clear nothing: 清除 is never the
+    // default button and the question's default answer is No.
+    void strayEnterInDataInitialisationClearsNothing()
+    {
+        QVERIFY(tdb.exec(u"INSERT INTO T_Card (CardCode, MemName) VALUES ('A1', '张三')"_s));
+        QVERIFY(tdb.exec(u"INSERT INTO T_Goods (GoodsCode, GoodsName) VALUES ('G1', '洗发水')"_s));
+        ScriptedPrompt prompt; // answers each question as Enter would
+        for (const QString &focus : {u"CLB_Data"_s, u"Btn_OK"_s}) {
+            TFrm_ClearData dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            auto *clear = child<QPushButton>(&dlg, u"Btn_OK"_s);
+            QVERIFY(!clear->isDefault());
+            QVERIFY(!clear->autoDefault());
+            QWidget *w = child<QWidget>(&dlg, focus);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            if (dlg.isVisible())
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Return);
+            QVERIFY2(!dlg.isVisible(), qPrintable(focus)); // Enter closed the dialog
+        }
+        // 清除 pressed on purpose, then Enter on the question: No.
+        TFrm_ClearData dlg;
+        dlg.FormShow();
+        prompt.clear();
+        click(&dlg, u"Btn_OK"_s);
+        QCOMPARE(prompt.messages.size(), 1);
+        QCOMPARE(prompt.last().defaultButton, QMessageBox::No);
+        QVERIFY(prompt.last().text.contains(u"清除会员资料"_s));
+        QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Card"_s), 1);
+        QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Goods"_s), 1);
+    }
+
+    // Restoring, writing a backup over an older one and deleting an operator each ask
+    // a question that Enter answers with No.
+    void destructiveQuestionsDefaultToNo()
+    {
+        QTemporaryDir dir;
+        tdb.data()->Ini.writeString(u"config"_s, u"DirectoryList"_s, dir.path());
+        ScriptedPrompt prompt;
+        TFrm_NewBackup dlg;
+        dlg.FormShow();
+        QVERIFY(!child<QPushButton>(&dlg, u"Btn_Restore"_s)->autoDefault());
+        child<QLineEdit>(&dlg, u"Edit_Name"_s)->setText(u"shop.bak"_s);
+        click(&dlg, u"Btn_Start"_s);
+        const QString path = QDir(dir.path()).filePath(u"shop.bak"_s);
+        const QByteArray first = [&] { QFile f(path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+        QVERIFY(!first.isEmpty());
+
+        // The same name again: the older backup stays.
+        QVERIFY(tdb.exec(u"INSERT INTO T_Card (CardCode, MemName) VALUES ('A1', '张三')"_s));
+        prompt.clear();
+        click(&dlg, u"Btn_Start"_s);
+        QCOMPARE(prompt.messages.size(), 1);
+        QCOMPARE(prompt.last().defaultButton, QMessageBox::No);
+        QVERIFY(prompt.last().text.contains(u"原来的内容将丢失"_s));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), first);
+        f.close();
+
+        // Restore: the question says what goes, and Enter keeps the data.
+        child<QListWidget>(&dlg, u"FileListBox1"_s)->setCurrentRow(0);
+        prompt.clear();
+        click(&dlg, u"Btn_Restore"_s);
+        QCOMPARE(prompt.messages.size(), 1);
+        QCOMPARE(prompt.last().defaultButton, QMessageBox::No);
+        QVERIFY(prompt.last().text.contains(u"都将丢失"_s));
+        QVERIFY(!dlg.restored());
+        QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM T_Card"_s), 1);
+
+        // An operator.
+        qint64 id = 0;
+        QVERIFY(operators::addOperator(tdb.db(), u"离职"_s, QString(), operators::OrdinaryRole, QString(), &id).ok);
+        TFrm_UserList list;
+        list.FormShow();
+        auto *users = child<QTreeWidget>(&list, u"ListView1"_s);
+        users->setCurrentItem(itemWithKey(users, id));
+        prompt.clear();
+        click(&list, u"Btn_Del"_s);
+        QCOMPARE(prompt.last().defaultButton, QMessageBox::No);
+        QCOMPARE(scalarInt(u"SELECT COUNT(*) FROM Admin WHERE UserID = ?"_s, {id}), 1);
     }
 };
 

@@ -216,8 +216,9 @@ void TestGiftWindows::deleteActsOnPickedRows_data()
     QTest::addColumn<QList<int>>("picked");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("one row") << QList<int>{1} << u"确定要删除这条商品记录吗！"_s << QStringList{u"G50"_s, u"G20"_s, u"K1"_s, u"K2"_s, u"K3"_s};
-    QTest::newRow("rows 2 and 5") << QList<int>{1, 4} << u"确定要删除这批商品记录吗！"_s
+    QTest::newRow("one row") << QList<int>{1} << u"确定要删除这条商品记录吗！\n这条兑换商品资料将被删除，不能恢复。"_s
+                             << QStringList{u"G50"_s, u"G20"_s, u"K1"_s, u"K2"_s, u"K3"_s};
+    QTest::newRow("rows 2 and 5") << QList<int>{1, 4} << u"确定要删除这批商品记录吗！\n选中的 2 条兑换商品资料将被删除，不能恢复。"_s
                                   << QStringList{u"G50"_s, u"G20"_s, u"K1"_s, u"K3"_s};
 }
 
@@ -314,7 +315,10 @@ void TestGiftWindows::deleteRecord()
     QCOMPARE(stock(u"G50"_s), 8.0);
     sp->answer(QMessageBox::No);
     click(&w, "BitBtn3");
-    QCOMPARE(sp->last().text, u"您要删除这条记录吗?"_s);
+    QVERIFY(sp->last().text.startsWith(u"您要删除这条记录吗?\n这条兑换记录将被删除"_s));
+    QCOMPARE(tdb.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 1);
+    click(&w, "BitBtn3"); // Enter: No
+    QCOMPARE(sp->last().defaultButton, QMessageBox::No);
     QCOMPARE(tdb.scalar(u"select count(*) from T_DHRecord"_s).toInt(), 1);
     sp->answer(QMessageBox::Yes);
     click(&w, "BitBtn3");

@@ -319,24 +319,28 @@ void TestGoods::deleteOnEmptyList()
 void TestGoods::deleteSingle_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("DelGoods yes") << u"DelGoods"_s << true;
-    QTest::newRow("Addgoods_del yes") << u"Addgoods_del"_s << true;
-    QTest::newRow("no") << u"DelGoods"_s << false;
+    QTest::addColumn<int>("answer"); // NoButton: a stray Enter
+    QTest::newRow("DelGoods yes") << u"DelGoods"_s << int(QMessageBox::Yes);
+    QTest::newRow("Addgoods_del yes") << u"Addgoods_del"_s << int(QMessageBox::Yes);
+    QTest::newRow("no") << u"DelGoods"_s << int(QMessageBox::No);
+    QTest::newRow("Enter") << u"DelGoods"_s << int(QMessageBox::NoButton);
 }
 
 void TestGoods::deleteSingle()
 {
     QFETCH(QString, action);
-    QFETCH(bool, yes);
+    QFETCH(int, answer);
+    const bool yes = answer == QMessageBox::Yes;
     auto w = openGoods();
     DataSet *g = tdb.data()->Qry_Goods;
     QVERIFY(g->moveTo(rowOf(u"G2"_s)));
     selectRows(w.get(), {u"G2"_s});
-    sp->answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    if (answer != QMessageBox::NoButton)
+        sp->answer(QMessageBox::StandardButton(answer));
     QVERIFY(Actions::trigger(CommandName(action)));
     QCOMPARE(sp->messages.size(), 1);
-    QCOMPARE(sp->messages[0].text, u"确定要删除这条商品记录吗！"_s);
+    QCOMPARE(sp->messages[0].text, u"确定要删除这条商品记录吗！\n商品“橙汁”的资料将被删除，不能恢复。"_s);
+    QCOMPARE(sp->messages[0].defaultButton, QMessageBox::No);
     QCOMPARE(sp->messages[0].caption, u"警告"_s);
     QCOMPARE(sp->messages[0].icon, Prompt::Icon::Information);
     QCOMPARE(tdb.scalar(u"select count(*) from T_Goods where GoodsCode = 'G2'"_s).toInt(), yes ? 0 : 1);
@@ -351,8 +355,10 @@ void TestGoods::batchDeleteGoesOnAfterAFailure()
     auto w = openGoods();
     selectRows(w.get(), {u"G1"_s, u"G2"_s, u"G3"_s});
     QCOMPARE(w->grid()->selectedRows().size(), 3);
+    sp->answer(QMessageBox::Yes);
     QVERIFY(Actions::trigger(Cmd::DelGoods));
-    QCOMPARE(sp->texts(), (QStringList{u"确定要删除这批商品记录吗！"_s, u"批量删除商品记录失败,请与软件开发商联系!"_s}));
+    QCOMPARE(sp->texts(), (QStringList{u"确定要删除这批商品记录吗！\n选中的 3 条商品资料将被删除，不能恢复。"_s,
+                                       u"批量删除商品记录失败,请与软件开发商联系!"_s}));
     QStringList left = tdb.data()->Qry_Goods->isOpen() ? shownCodes() : QStringList();
     QCOMPARE(left, (QStringList{u"G2"_s, u"G4"_s, u"G5"_s}));
     QCOMPARE(tdb.scalar(u"select count(*) from T_Goods"_s).toInt(), 3);

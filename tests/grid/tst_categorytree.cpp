@@ -93,6 +93,7 @@ private:
 void TestCategoryTree::init()
 {
     ORVALIS_INIT_DB(tdb);
+    loginWithAllRights();
     sp = std::make_unique<ScriptedPrompt>();
     // Start every case from empty category tables, whatever the shipped rows hold.
     QVERIFY(tdb.exec(u"delete from Mem_Category"_s));
@@ -477,8 +478,14 @@ void TestCategoryTree::deleteLeafRemovesOnlyThatRow()
     fill(u"Mem_Category"_s, {u"01"_s, u"0101"_s, u"0102"_s, u"02"_s});
     auto f = editor(u"Mem_Category"_s, u"R"_s);
     select(f.get(), u"0101"_s);
+    // Enter keeps the category: the question's default is Cancel.
     child<QToolButton>(f.get(), "tb_del")->click();
-    QCOMPARE(sp->texts(), QStringList{u"你真的要删除所选择的目录吗？"_s});
+    QCOMPARE(sp->last().defaultButton, QMessageBox::Cancel);
+    QCOMPARE(tableCodes(u"Mem_Category"_s), (QStringList{u"01"_s, u"0101"_s, u"0102"_s, u"02"_s}));
+    sp->clear();
+    sp->answer(QMessageBox::Ok);
+    child<QToolButton>(f.get(), "tb_del")->click();
+    QCOMPARE(sp->texts(), QStringList{u"你真的要删除所选择的目录吗？\n分类“类0101”将被删除，不能恢复。"_s});
     QCOMPARE(sp->last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(tableCodes(u"Mem_Category"_s), (QStringList{u"01"_s, u"0102"_s, u"02"_s}));
     QCOMPARE(shape(child<QTreeWidget>(f.get(), "TreeView1")->topLevelItem(0)), u"R(01-类01(0102-类0102),02-类02)"_s);
@@ -505,6 +512,7 @@ void TestCategoryTree::deleteUsesSelectedNodeNotStaleBox()
     f->N1Click();
     QCOMPARE(child<QLineEdit>(f.get(), "Edit_code")->text(), u"03"_s);
     f->TB_CancelClick();
+    sp->answer(QMessageBox::Ok);
     child<QToolButton>(f.get(), "tb_del")->click();
     QCOMPARE(tableCodes(u"Mem_Category"_s), QStringList{u"01"_s});
     QCOMPARE(shape(child<QTreeWidget>(f.get(), "TreeView1")->topLevelItem(0)), u"R(01-类01)"_s);

@@ -1,10 +1,28 @@
 #include "TestDb.h"
 #include "app/Actions.h"
+#include "app/Permission.h"
+#include "app/ReportSource.h"
 #include "app/Session.h"
 #include "app/U_Login.h"
 #include "app/WindowHost.h"
+#include "gifts/U_DHRecord.h"
+#include "goods/U_Addgoods.h"
+#include "goods/U_Goods.h"
+#include "grid/DataGrid.h"
+#include "grid/U_tree.h"
 #include "main/PendingCommands.h"
+#include "main/RightsTable.h"
 #include "main/U_Main.h"
+#include "members/U_AddCard.h"
+#include "members/U_Awoke.h"
+#include "members/U_Card.h"
+#include "ops/CardAccount.h"
+#include "ops/Operators.h"
+#include "reports/U_R_Count.h"
+#include "transactions/TransactionActions.h"
+#include "transactions/U_AddCardCash.h"
+#include "transactions/U_SelectGoods.h"
+#include "transactions/U_Statistic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +70,9 @@ private slots:
     void rightGatesItsCommands();
     void rightNamesFollowTheCatalogue_data();
     void rightNamesFollowTheCatalogue();
+    void rightsTableCoversTheCatalogue();
+    void roleGatesEveryEntry_data();
+    void roleGatesEveryEntry();
     void everyNamedCommandIsRegistered();
     void unknownCommandIsReported();
     void pendingCommandsAreOffWithTheirReason();
@@ -74,6 +95,13 @@ private:
     static const QList<QPair<int, QStringList>> &gated();
     // Closes any modal window that a command opens, so a test never waits on one.
     std::unique_ptr<QTimer> closeModals(bool *opened);
+    // For the walk through the rights table: a role granting all or nothing, its
+    // operator logged in, and a member of each card kind, a stored-value card with money.
+    void logInWithRole(bool grant);
+    QWidget *openWindow(QStringView cls, std::vector<std::unique_ptr<QWidget>> *owned);
+    void selectMember(const QString &code);
+    void swipe(const QString &code);
+    void checkOperation(QStringView operation, Right right, bool grant, ScriptedPrompt &sp);
     TestDb tdb;
     std::unique_ptr<TFrm_Main> w;
 };
@@ -92,14 +120,16 @@ const QList<QPair<int, QStringList>> &TestMainWindow::gated()
         {42, {u"M_ClearData"_s, u"N_ClearData"_s}}, {43, {u"N52"_s}}, {44, {u"Sys_Backup"_s}},
         {46, {u"M_CardType"_s, u"N25"_s}}, {47, {u"M_Category"_s, u"N23"_s}}, {48, {u"N53"_s}}, {49, {u"N54"_s}},
         {50, {u"M_CashPercent"_s, u"N35"_s}}, {51, {u"N21"_s}}, {52, {u"Excel1"_s}}, {53, {u"Excel2"_s}},
-        {58, {u"M_Reports"_s, u"N34"_s}},
+        {55, {u"M_Awoke"_s}}, {58, {u"M_Reports"_s, u"N34"_s}}, {66, {u"Card_XF"_s}}, {67, {u"Card_GS"_s}},
+        {68, {u"Card_CancalGS"_s}}, {69, {u"HuanCard"_s}}, {70, {u"CardPast"_s}}, {73, {u"M_Statistic"_s, u"N59"_s}},
+        {75, {u"N60"_s}}, {82, {u"N57"_s}}, {83, {u"N58"_s}}, {86, {u"N16"_s}}, {87, {u"N17"_s}},
+        {88, {u"Help"_s, u"N10"_s}}, {90, {u"Sys_Company"_s}}, {91, {u"N31"_s}}, {92, {u"Sys_Relogin"_s}},
     };
     return t;
 }
 
-static const QStringList alwaysOn = {u"M_Card"_s, u"M_Goods"_s, u"M_DHGoods"_s, u"M_DHRecord"_s, u"N59"_s,
-                                     u"N60"_s,    u"Sys_Relogin"_s, u"N31"_s, u"Sys_Company"_s, u"Help"_s,
-                                     u"N10"_s,    u"N16"_s,     u"N17"_s,     u"N2"_s,       u"N57"_s};
+// Open to every operator: the lists themselves (what they offer is gated inside) and the exit.
+static const QStringList alwaysOn = {u"M_Card"_s, u"M_Goods"_s, u"M_DHGoods"_s, u"M_DHRecord"_s, u"N2"_s};
 
 void TestMainWindow::init()
 {
@@ -241,6 +271,307 @@ void TestMainWindow::rightNamesFollowTheCatalogue()
         codes << q.value(0).toString();
     QCOMPARE(codes.size(), Session::RightCount);
     QCOMPARE(codes.value(position - 1), code);
+}
+
+// The program's own table of what each right gates covers every entry of the catalogue
+// and every command: a new command has to say which right gates it, or that it is open.
+void TestMainWindow::rightsTableCoversTheCatalogue()
+{
+    QSqlQuery q;
+    QVERIFY(tdb.db().query(q, u"SELECT Code FROM T_System ORDER BY Code"_s));
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString().trimmed();
+    QCOMPARE(codes.size(), Session::RightCount);
+    QList<int> inTable;
+    for (const RightGates &g : rightsTable()) {
+        QVERIFY2(inTable.isEmpty() || int(g.right) > inTable.last(), "in catalogue order, each right once");
+        inTable << int(g.right);
+        for (CommandName n : g.commands)
+            QVERIFY2(Actions::find(n), qPrintable(n.toString()));
+    }
+    for (int p = 1; p <= Session::RightCount; ++p) {
+        const QString code = codes.at(p - 1);
+        const bool reserved = code.startsWith(u"18"_s);
+        const bool entry = code.size() == 4 || p == int(Right::ImportData);
+        QVERIFY2(inTable.contains(p) == (entry && !reserved), qPrintable(code));
+        QCOMPARE(gatesNothing(p), !inTable.contains(p));
+    }
+    // Commands that no right gates, and why.
+    const QStringList open = {
+        // the lists themselves and the exit; their own records are gated inside
+        u"M_Card"_s, u"M_Goods"_s, u"M_DHGoods"_s, u"M_DHRecord"_s, u"N26"_s, u"N27"_s, u"N2"_s,
+        // buttons of windows that only open with their right (card levels 46, points ratios 50),
+        // the goods and gift windows' save and cancel of an edit that was gated when it began
+        u"AddCardType"_s, u"EditCardType"_s, u"DelCardType"_s, u"SaveCardType"_s, u"CancelCardType"_s,
+        u"AddCent"_s, u"EditCent"_s, u"DelCent"_s, u"SaveCent"_s, u"CancelCent"_s, u"CancelGoods"_s,
+        u"SaveDHGoods"_s, u"CancelDHGoods"_s,
+        // menus, and the hidden upgrade entry and its separator
+        u"N1"_s, u"N5"_s, u"N24"_s, u"N28"_s, u"N48"_s, u"N3"_s, u"N15"_s, u"N6"_s, u"N36"_s, u"N37"_s};
+    for (std::span<const CommandName> list : {Cmd::commands(), Cmd::menuEntries()})
+        for (CommandName n : list) {
+            bool gated = false;
+            for (const RightGates &g : rightsTable())
+                gated = gated || g.commands.contains(n);
+            QVERIFY2(gated != open.contains(n.toString()), qPrintable(n.toString()));
+        }
+}
+
+void TestMainWindow::logInWithRole(bool grant)
+{
+    // A role of the shop's own, made as the operators window makes one, and its operator.
+    QVERIFY(tdb.exec(u"INSERT INTO T_Part (PartName, Remark) VALUES ('收银台', '')"_s));
+    QVERIFY(tdb.exec(u"INSERT INTO T_PartAuthority (PartName, FunctionName, Authority, Tag, Code) "
+                     u"SELECT '收银台', FunctionName, ?, ?, Code FROM T_System ORDER BY Code"_s,
+                     {grant ? 1 : 0, grant ? 2 : 1}));
+    qint64 id = 0;
+    QVERIFY(operators::addOperator(tdb.db(), u"tom"_s, QString(), u"收银台"_s, QString(), &id).ok);
+    const QList<std::tuple<QString, QString, int>> cards = {
+        {u"D1"_s, u"折扣卡"_s, 0}, {u"S1"_s, u"储值卡"_s, 500}, {u"U1"_s, u"升级卡"_s, 300}, {u"C1"_s, u"计次卡"_s, 0}};
+    for (const auto &[code, kind, money] : cards) {
+        QVERIFY(tdb.exec(u"INSERT INTO T_Card (CardCode, MemName, NewCard, Password, Discount, StartCent, state) "
+                         u"VALUES (?, ?, ?, '1234', 1, 0, '可用')"_s,
+                         {code, QString(u"会员"_s + code), kind}));
+        const qint64 user = tdb.scalar(u"SELECT UserID FROM T_Card WHERE CardCode = ?"_s, {code}).toLongLong();
+        if (money)
+            QVERIFY(account::open(tdb.db(), user, Money::fromUnits(qint64(money) * 10000), u"Admin"_s).ok);
+        else if (kind == u"计次卡"_s)
+            QVERIFY(tdb.exec(u"UPDATE T_Card SET Money = 10 WHERE UserID = ?"_s, {user}));
+    }
+    QVERIFY(tdb.exec(u"INSERT INTO T_Goods (GoodsCode, GoodsName, SalePrice, InPrice, Units) VALUES ('G1', '洗发水', 30, 7.5, '瓶')"_s));
+    logIn(u"tom"_s);
+    QCOMPARE(Session::instance().right(Right::Transfer), grant);
+    w->show();
+    QVERIFY(Actions::trigger(Cmd::M_Card));
+    QVERIFY(FindChildForm<TFrm_Card>());
+}
+
+void TestMainWindow::selectMember(const QString &code)
+{
+    TFrm_Card *list = FindChildForm<TFrm_Card>();
+    list->N5Click();
+    QVERIFY(tdb.data()->Qry_Card->locate(u"CardCode"_s, code));
+}
+
+void TestMainWindow::swipe(const QString &code)
+{
+    TFrm_Card *list = FindChildForm<TFrm_Card>();
+    auto *box = list->findChild<QLineEdit *>(u"Edit_key"_s);
+    QTRY_VERIFY(box->text().isEmpty()); // the last swipe has cleared itself
+    QTest::keyClicks(box, code, Qt::NoModifier, 5);
+    QTest::keyClick(box, Qt::Key_Return, Qt::NoModifier, 5);
+    QCOMPARE(tdb.data()->Qry_Card->text(u"CardCode"_s), code);
+}
+
+// The windows whose controls the table names, opened as the program opens them.
+QWidget *TestMainWindow::openWindow(QStringView cls, std::vector<std::unique_ptr<QWidget>> *owned)
+{
+    TFrm_Data *dm = tdb.data();
+    auto keep = [owned](QWidget *win) {
+        owned->emplace_back(win);
+        win->setWindowModality(Qt::NonModal); // looked at, not run
+        win->show();
+        return win;
+    };
+    if (cls == u"TFrm_Card")
+        return FindChildForm<TFrm_Card>();
+    if (cls == u"TFrm_Goods")
+        return keep(new TFrm_Goods(w.get()));
+    if (cls == u"TFrm_SelectGoods")
+        return keep(new TFrm_SelectGoods({dm->Qry_CashDetail, QString(), QString(), QString()}, w.get()));
+    if (cls == u"TFrm_AddCardCash") {
+        selectMember(u"D1"_s);
+        return keep(new TFrm_AddCardCash(w.get()));
+    }
+    if (cls == u"TFrm_DHRecord") {
+        selectMember(u"D1"_s);
+        return keep(new TFrm_DHRecord(w.get()));
+    }
+    if (cls == u"TFrm_Awoke")
+        return keep(new TFrm_Awoke(w.get()));
+    if (cls == u"TFrm_R_Count")
+        return keep(new TFrm_R_Count(w.get()));
+    if (cls == u"TFrm_Statistic")
+        return keep(new TFrm_Statistic(w.get()));
+    if (cls == u"TFrm_Addgoods") {
+        dm->OpenSQL(dm->Qry_Goods, u"select * from T_Goods order by GoodsID"_s);
+        auto *editor = new TFrm_Addgoods(w.get());
+        editor->AddMode = 0;
+        return keep(editor);
+    }
+    if (cls == u"TFrm_AddCard") {
+        selectMember(u"S1"_s);
+        auto *editor = new TFrm_AddCard(w.get());
+        editor->AddMode = 0;
+        return keep(editor);
+    }
+    return nullptr;
+}
+
+void TestMainWindow::roleGatesEveryEntry_data()
+{
+    QTest::addColumn<bool>("grant");
+    QTest::newRow("role that denies everything") << false;
+    QTest::newRow("role that grants everything") << true;
+}
+
+// Walks the program's rights table as an operator of each role: every command, every
+// control in another window and every operation follows the right. Denied, each is
+// greyed, and switched on behind the operator's back it still refuses and opens nothing.
+void TestMainWindow::roleGatesEveryEntry()
+{
+    QFETCH(bool, grant);
+    logInWithRole(grant);
+    ScriptedPrompt sp;
+    QStringList modals;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&modals] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            modals << QString::fromLatin1(m->metaObject()->className());
+            m->close();
+        }
+    });
+    closer.start(20);
+    QMdiArea *area = w->mdiArea();
+    const auto nothingOpened = [&](qsizetype children) {
+        QTest::qWait(40);
+        return modals.isEmpty() && area->subWindowList().size() == children && sp.fileCaptions.isEmpty();
+    };
+    // Entries that only pass the click on to their command (which is off): they refuse quietly.
+    const QStringList passOn = {u"N_ClearData"_s, u"Sys_Backup"_s, u"N25"_s, u"N23"_s, u"N35"_s, u"N34"_s,
+                                u"N59"_s,         u"N10"_s,        u"N21"_s};
+    for (const RightGates &g : rightsTable()) {
+        const QString refusal = permission::refusalText(g.right);
+        QVERIFY2(!Session::instance().rightName(g.right).isEmpty(), qPrintable(refusal));
+        for (CommandName n : g.commands) {
+            QAction *a = Actions::find(n);
+            QVERIFY2(a->isEnabled() == grant, qPrintable(n.toString()));
+            if (grant)
+                continue;
+            QVERIFY(!Actions::trigger(n));
+            sp.clear();
+            modals.clear();
+            const qsizetype children = area->subWindowList().size();
+            a->setEnabled(true);
+            a->trigger();
+            a->setEnabled(false);
+            QVERIFY2(nothingOpened(children), qPrintable(n.toString()));
+            const QStringList expected = passOn.contains(n.toString()) ? QStringList() : QStringList{refusal};
+            QVERIFY2(sp.texts() == expected, qPrintable(n.toString() + u": "_s + sp.texts().join(u" | "_s)));
+        }
+        for (const WindowControl &c : g.controls) {
+            const QString where = c.window.toString() + u'.' + c.control.toString();
+            std::vector<std::unique_ptr<QWidget>> owned;
+            QWidget *win = openWindow(c.window, &owned);
+            QVERIFY2(win, qPrintable(u"the test cannot open "_s + where));
+            // Pop-up entries take their state when their menu opens.
+            for (QMenu *m : win->findChildren<QMenu *>())
+                emit m->aboutToShow();
+            auto *action = win->findChild<QAction *>(c.control.toString());
+            auto *widget = action ? nullptr : win->findChild<QWidget *>(c.control.toString());
+            QVERIFY2(action || widget, qPrintable(u"no control "_s + where));
+            const bool on = action ? action->isEnabled() && action->isVisible()
+                                   : widget->isEnabled() && !widget->isHidden(); // may sit on another tab
+            QVERIFY2(on == grant, qPrintable(where));
+            auto *button = qobject_cast<QAbstractButton *>(widget);
+            if (grant || (!action && !button))
+                continue;
+            sp.clear();
+            modals.clear();
+            const qsizetype children = area->subWindowList().size();
+            if (action) {
+                action->setEnabled(true);
+                action->trigger();
+            } else {
+                button->setEnabled(true);
+                button->click();
+            }
+            QVERIFY2(nothingOpened(children), qPrintable(where));
+            QVERIFY2(sp.texts().isEmpty() || sp.texts() == QStringList{refusal},
+                     qPrintable(where + u": "_s + sp.texts().join(u" | "_s)));
+        }
+        for (QStringView op : g.operations) {
+            sp.clear();
+            modals.clear();
+            checkOperation(op, g.right, grant, sp);
+        }
+    }
+    // Nothing moved: the stored value and the card states are as they were.
+    if (!grant) {
+        QCOMPARE(Money::fromVariant(tdb.scalar(u"SELECT Money FROM T_Card WHERE CardCode = 'S1'"_s)).toPlainString(), u"500"_s);
+        QCOMPARE(tdb.scalar(u"SELECT COUNT(*) FROM T_CardCash"_s).toInt(), 0);
+    }
+}
+
+// Operations that have no control of their own, tried the way an operator reaches them.
+void TestMainWindow::checkOperation(QStringView operation, Right right, bool grant, ScriptedPrompt &sp)
+{
+    const QString refusal = permission::refusalText(right);
+    TFrm_Card *list = FindChildForm<TFrm_Card>();
+    const auto kindBill = [&](const QString &code) {
+        swipe(code);
+        transactions::AddCashExecute(w.get());
+        QTest::qWait(40);
+        QCOMPARE(sp.hasText(refusal), !grant);
+    };
+    if (operation == u"成本价") {
+        TFrm_Data *dm = tdb.data();
+        TFrm_Goods goods(w.get());
+        goods.FormShow();
+        QStringList fields;
+        for (const DataGrid::Column &c : goods.grid()->columns())
+            fields << c.field;
+        QCOMPARE(fields.contains(u"InPrice"_s), grant);
+        // printed lists read the goods through the report source
+        QVERIFY(dm->Qry_Goods->rowCount() > 0);
+        DataSetReportSource source(dm->Qry_Goods);
+        QCOMPARE(source.value(0, u"InPrice"_s).isNull(), !grant);
+        QCOMPARE(source.value(0, u"SalePrice"_s).isNull(), false);
+    } else if (operation == u"不刷卡开单") {
+        selectMember(u"D1"_s);
+        transactions::AddCashExecute(w.get());
+        QTest::qWait(40);
+        QCOMPARE(sp.hasText(u"请刷会员卡"_s), !grant);
+    } else if (operation == u"折扣卡开单") {
+        kindBill(u"D1"_s);
+    } else if (operation == u"储值卡开单") {
+        kindBill(u"S1"_s);
+    } else if (operation == u"升级卡开单") {
+        kindBill(u"U1"_s);
+    } else if (operation == u"计次卡开单") {
+        kindBill(u"C1"_s);
+    } else if (operation == u"折扣卡挂失" || operation == u"折扣卡取消挂失") {
+        const bool report = operation == u"折扣卡挂失";
+        QVERIFY(tdb.exec(u"UPDATE T_Card SET state = ? WHERE CardCode = 'D1'"_s, {report ? u"可用"_s : u"挂失"_s}));
+        selectMember(u"D1"_s);
+        sp.answer(QMessageBox::No);
+        report ? list->MenuItem1Click() : list->MenuItem2Click();
+        QCOMPARE(sp.hasText(refusal), !grant);
+        QCOMPARE(sp.hasText(report ? u"该会员是否要挂失！"_s : u"该会员是否要取消挂失！"_s), grant);
+        QVERIFY(tdb.exec(u"UPDATE T_Card SET state = '可用' WHERE CardCode = 'D1'"_s));
+    } else if (operation == u"编辑会员时改卡密码") {
+        const QVariant before = tdb.scalar(u"SELECT Password FROM T_Card WHERE CardCode = 'S1'"_s);
+        selectMember(u"S1"_s);
+        TFrm_AddCard editor(w.get());
+        editor.AddMode = 0;
+        editor.FormShow();
+        for (const QString &box : {u"Edit_Pass2"_s, u"Edit_truepass"_s})
+            editor.findChild<QLineEdit *>(box)->setText(u"9999"_s);
+        editor.findChild<QPushButton *>(u"Btn_OK"_s)->click();
+        QCOMPARE(tdb.scalar(u"SELECT Password FROM T_Card WHERE CardCode = 'S1'"_s) == before, !grant);
+        QVERIFY(tdb.exec(u"UPDATE T_Card SET Password = ? WHERE CardCode = 'S1'"_s, {before}));
+    } else if (operation == u"选择会员分组时改分组" || operation == u"选择商品分组时改分组") {
+        TFrm_Tree tree(w.get());
+        tree.TableName = operation == u"选择会员分组时改分组" ? u"Mem_Category"_s : u"Goods_Category"_s;
+        tree.PickTarget = operation == u"选择会员分组时改分组" ? 1 : 3;
+        tree.FormShow();
+        for (const QString &b : {u"tb_add"_s, u"tb_edit"_s, u"tb_del"_s})
+            QCOMPARE(tree.findChild<QWidget *>(b)->isEnabled(), grant);
+        tree.tb_addClick();
+        QCOMPARE(sp.hasText(refusal), !grant);
+    } else {
+        QFAIL(qPrintable(u"the test does not know the operation "_s + operation.toString()));
+    }
 }
 
 void TestMainWindow::everyNamedCommandIsRegistered()

@@ -959,7 +959,11 @@ void TestMembers::cardLevelRightsAfterSave()
     // Delete asks, and removes the level.
     const qint64 before = count(u"select count(*) from Dict_CardType"_s);
     Actions::trigger(Cmd::DelCardType);
-    QCOMPARE(sp.texts(), QStringList{u"您要删除这条记录吗?"_s});
+    QCOMPARE(count(u"select count(*) from Dict_CardType"_s), before); // Enter answers No
+    sp.clear();
+    sp.answer(QMessageBox::Yes);
+    Actions::trigger(Cmd::DelCardType);
+    QCOMPARE(sp.texts(), QStringList{u"您要删除这条记录吗?\n这个会员卡级别将被删除，不能恢复。"_s});
     QCOMPARE(count(u"select count(*) from Dict_CardType"_s), before - 1);
 }
 

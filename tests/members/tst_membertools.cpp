@@ -633,12 +633,19 @@ void TestMemberTools::exportCurrentList()
             path = d->lastFile();
             QCOMPARE(d->windowTitle(), (email ? u"导出会员电子信箱( 1 )"_s : u"导出会员手机号码( 1 )"_s));
             QCOMPARE(d->findChild<QProgressBar *>(email ? u"ProgressBar1"_s : u"ProgressBar2"_s)->value(), 0);
-            // Same name again: the file is replaced, not appended to.
+            // Same name again: asked first, and Enter keeps the older export; on Yes the
+            // file is replaced, not appended to.
+            QTest::mouseClick(start, Qt::LeftButton);
+            sp->answer(QMessageBox::Yes);
             QTest::mouseClick(start, Qt::LeftButton);
             QVERIFY(d->isVisible());
         });
     QVERIFY(seen);
-    QVERIFY2(sp->messages.isEmpty(), qPrintable(sp->texts().join(u'\n')));
+    QCOMPARE(sp->messages.size(), 2);
+    for (const Prompt::Message &m : std::as_const(sp->messages)) {
+        QVERIFY(m.text.contains(u"已经存在"_s));
+        QCOMPARE(m.defaultButton, QMessageBox::No);
+    }
     QCOMPARE(path, AppPaths::home() + u"/Export/"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".txt"_s);
     QCOMPARE(readFile(path), email ? QByteArray("a@b.cn\r\n") : QByteArray("13900001111\r\n"));
     QCOMPARE(opened, (QStringList{path, path}));

@@ -194,8 +194,8 @@ void TestRCount::rights_data()
     QTest::newRow("print") << false << true;
 }
 
-// Rights 59 (export) and 60 (print) switch the buttons of the first three pages;
-// the top-ups' buttons are always there.
+// Rights 59 (export) and 60 (print) switch the buttons of every page, the
+// top-ups' and the charts' too; a button switched on anyway still refuses.
 void TestRCount::rights()
 {
     QFETCH(bool, mayExport);
@@ -203,10 +203,17 @@ void TestRCount::rights()
     Session::instance().setRight(59, mayExport);
     Session::instance().setRight(60, mayPrint);
     w->FormShow();
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 10; ++i)
         QCOMPARE(w->findChild<QPushButton *>(u"BitBtn%1"_s.arg(i))->isEnabled(), i % 2 ? mayExport : mayPrint);
-    QVERIFY(w->findChild<QPushButton *>(u"BitBtn7"_s)->isEnabled());
-    QVERIFY(w->findChild<QPushButton *>(u"BitBtn8"_s)->isEnabled());
+    if (!mayExport) {
+        ScriptedPrompt sp;
+        auto *exportTopUps = w->findChild<QPushButton *>(u"BitBtn7"_s);
+        exportTopUps->setEnabled(true);
+        exportTopUps->click();
+        QVERIFY(sp.fileCaptions.isEmpty());
+        QCOMPARE(sp.messages.size(), 1);
+        QVERIFY(sp.last().text.startsWith(u"对不起，您没有"_s));
+    }
 }
 
 void TestRCount::sortsAndSavesLayout()

@@ -59,9 +59,8 @@ void TestHandover::init()
 {
     ORVALIS_INIT_DB(tdb);
     today = QDate::currentDate();
+    loginWithAllRights(u"Admin"_s);
     Session &s = Session::instance();
-    s.reset();
-    s.CurrentOperator = u"Admin"_s;
     s.LoginTime = QDateTime(today, QTime(9, 0));
     s.ShiftEnd = QDateTime(today, QTime(17, 30, 15));
     w = std::make_unique<TFrm_Statistic>();

@@ -77,6 +77,7 @@ private slots:
     void deleteAnsweredNoChangesNothing();
     void staleBillListTouchesNoOtherBill_data();
     void staleBillListTouchesNoOtherBill();
+    void swipedCardStartsTheBill();
     void lossReportBlocksBills();
     void passwordWindows_data();
     void passwordWindows();
@@ -633,8 +634,9 @@ void TestTransactions::deleteRefundsAndRecomputes()
     select(u"M001"_s);
     sp.clear();
     sp.answer(QMessageBox::Yes);
+    const QString billCode = tdb.scalar(u"select BillCode from T_CardCash"_s).toString();
     transactions::DelCashExecute(main.get());
-    QCOMPARE(sp.texts(), QStringList{u"确定要删除这条消费记录吗！"_s});
+    QCOMPARE(sp.texts(), QStringList{u"确定要删除这条消费记录吗！\n消费单 "_s + billCode + u" 和它的商品明细将被删除，不能恢复。"_s});
     QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
     QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(0));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), afterDelete);
@@ -651,6 +653,12 @@ void TestTransactions::deleteAnsweredNoChangesNothing()
     select(u"S006"_s);
     checkout({{u"G02"_s, 1}});
     select(u"S006"_s);
+    const QString code = tdb.scalar(u"select BillCode from T_CardCash"_s).toString();
+    // A stray Enter answers the question's default: No. The question names the bill.
+    sp.clear();
+    transactions::DelCashExecute(main.get());
+    QCOMPARE(sp.last().defaultButton, QMessageBox::No);
+    QVERIFY(sp.last().text.contains(code));
     sp.answer(QMessageBox::No);
     transactions::DelCashExecute(main.get());
     QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(1));
@@ -666,7 +674,7 @@ void TestTransactions::staleBillListTouchesNoOtherBill_data()
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("edit") << true << QStringList{u"记录已被其他用户删除或修改"_s};
     QTest::newRow("delete") << false
-                            << QStringList{u"确定要删除这条消费记录吗！"_s, u"删除数据失败！记录已被其他用户删除或修改"_s};
+                            << QStringList{u"删除数据失败！记录已被其他用户删除或修改"_s};
 }
 
 void TestTransactions::staleBillListTouchesNoOtherBill()
@@ -703,11 +711,42 @@ void TestTransactions::staleBillListTouchesNoOtherBill()
     } else {
         sp.answer(QMessageBox::Yes);
         QVERIFY(Actions::trigger(Cmd::DelCash));
+        // The question comes first and names the bill the stale list shows.
+        QVERIFY(sp.texts().value(0).contains(a.billCode));
+        sp.messages.removeFirst();
     }
     QCOMPARE(sp.texts(), messages);
     QCOMPARE(tdb.scalar(u"select Remark from T_CardCash where UserID = ?"_s, {b}).toString(), u"B的单"_s);
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {b}), u"70"_s);
     QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ?"_s, {stored.billCode}), qint64(1));
+// A cashier without "不刷卡新增消费": the reader types the number and Enter 5 ms
+// apart, the box clears itself, and 新增 starts the bill for that card. Another
+// member picked by hand is not a swiped card.
+void TestTransactions::swipedCardStartsTheBill()
+{
+    Session::instance().setRight(int(Right::BillWithoutCard), false);
+    addMember(u"D100"_s, u"折扣卡"_s);
+    addMember(u"D1000"_s, u"折扣卡"_s); // also found by the contains search
+    ScriptedPrompt sp;
+    auto *box = child<QLineEdit>(list, u"Edit_key"_s);
+    box->setFocus();
+    QTest::keyClicks(box, u"D100"_s, Qt::NoModifier, 5);
+    QTest::keyClick(box, Qt::Key_Return, Qt::NoModifier, 5);
+    QTRY_VERIFY_WITH_TIMEOUT(box->text().isEmpty(), 2000); // the box clears itself
+    QCOMPARE(tdb.data()->Qry_Card->text(u"CardCode"_s), u"D100"_s);
+    bool billOpened = false;
+    whenModal<TFrm_AddCardCash>([&](TFrm_AddCardCash *bill) {
+        billOpened = true;
+        QCOMPARE(child<QLabel>(bill, u"lbl_CardCode"_s)->text(), u"D100"_s);
+    });
+    child<QToolButton>(list, u"SpeedButton1"_s)->click();
+    QVERIFY(billOpened);
+    QVERIFY2(!sp.hasText(u"请刷会员卡"_s), qPrintable(sp.texts().join(u" | "_s)));
+
+    select(u"D1000"_s);
+    sp.clear();
+    child<QToolButton>(list, u"SpeedButton1"_s)->click();
+    QCOMPARE(sp.texts(), QStringList{u"请刷会员卡"_s});
 }
 
 // ---- card services ----
@@ -1532,8 +1571,9 @@ void TestTransactions::ratioDialogSaves()
         sp.clear();
         sp.answer(QMessageBox::No);
         child<QToolButton>(w, u"ToolButton3"_s)->click();
-        QCOMPARE(sp.texts(), QStringList{u"您要删除这条兑换积分信息吗!"_s});
+        QCOMPARE(sp.texts(), QStringList{u"您要删除这条兑换积分信息吗!\n这个积分比例将被删除，不能恢复。"_s});
         QCOMPARE(count(u"select count(*) from Dict_CashPercent"_s), qint64(4));
+        sp.answer(QMessageBox::Yes);
         child<QToolButton>(w, u"ToolButton3"_s)->click();
         QCOMPARE(count(u"select count(*) from Dict_CashPercent where CashPercent = 4"_s), qint64(0));
     });
