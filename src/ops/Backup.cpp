@@ -163,11 +163,12 @@ OpResult checkAlone(Database &db)
         // Every connection keeps its share of the write-ahead log while it is open, so the
         // database leaves that mode only when no other connection has it open.
         QString e;
-        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
+        const int wait = db.lockWaitMs();
+        db.setLockWaitMs(0);
         bool ok = false;
         const QString mode = db.scalar(u"PRAGMA journal_mode = DELETE"_s, SqlArgs{}, &ok, &e).toString();
         db.exec(u"PRAGMA journal_mode = WAL"_s, SqlArgs{}, &e);
-        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        db.setLockWaitMs(wait);
         return ok && mode.compare(u"delete"_s, Qt::CaseInsensitive) == 0 ? OpResult::done()
                                                                            : OpResult::fail(OthersConnected);
     }
@@ -240,10 +241,10 @@ OpResult restoreFromFile(Database &db, const QString &path)
         SqliteFile from;
         if (!QFile::copy(path, copy) || !from.open(copy, SQLITE_OPEN_READWRITE))
             return OpResult::fail(NotOurs);
-        QString e;
-        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
+        const int wait = db.lockWaitMs();
+        db.setLockWaitMs(0);
         OpResult r = copyPages(sqliteHandle(db), from.h);
-        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        db.setLockWaitMs(wait);
         if (!r)
             return r;
     } else if (OpResult r = runTool(db, u"pg_restore"_s,
