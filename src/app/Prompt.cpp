@@ -79,6 +79,12 @@ bool Prompt::yesNo(QWidget *parent, const QString &caption, const QString &text,
     return show(parent, caption, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool Prompt::yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text, Icon icon)
+{
+    return g_current->ask(parent, {caption, text, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No})
+        == QMessageBox::Yes;
+}
+
 void Prompt::databaseError(QWidget *parent, const QString &serverText)
 {
     show(parent, u"错误"_s, u"数据库操作失败:\n"_s + serverText, Icon::Critical);
@@ -144,9 +150,10 @@ QMessageBox::StandardButton InteractivePrompt::ask(QWidget *parent, const Messag
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setStandardButtons(m.buttons);
-    if (m.buttons & QMessageBox::Yes) {
+    if (m.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(m.defaultButton);
+    else if (m.buttons & QMessageBox::Yes)
         box.setDefaultButton(QMessageBox::Yes);
-    }
     // Chinese captions whatever the desktop's language.
     const std::pair<QMessageBox::StandardButton, QString> captions[] = {
         {QMessageBox::Yes, u"是(&Y)"_s}, {QMessageBox::No, u"否(&N)"_s},
@@ -207,6 +214,8 @@ QMessageBox::StandardButton ScriptedPrompt::ask(QWidget *, const Message &m)
     messages << m;
     if (!answers.isEmpty())
         return answers.takeFirst();
+    if (m.defaultButton != QMessageBox::NoButton)
+        return m.defaultButton;
     if (m.buttons & QMessageBox::Yes)
         return QMessageBox::Yes;
     return QMessageBox::Ok;

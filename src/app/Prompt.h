@@ -19,6 +19,8 @@ public:
         QString text;
         Icon icon = Icon::None;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        // The button Enter presses; none: Yes when there is one.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     virtual ~Prompt() = default;
@@ -37,6 +39,9 @@ public:
     static void setProgramTitle(const QString &title);
     // A Yes/No question; true on Yes.
     static bool yesNo(QWidget *parent, const QString &caption, const QString &text, Icon icon = Icon::Question);
+    // The same where Yes loses something (a file replaced): No is the default, so Enter keeps it.
+    static bool yesNoDefaultNo(QWidget *parent, const QString &caption, const QString &text,
+                               Icon icon = Icon::Question);
     // A database failure that no rule catches: shown once, with the server's text.
     static void databaseError(QWidget *parent, const QString &serverText);
 
@@ -77,7 +82,8 @@ protected:
 };
 
 // For tests: records every message and answers from queues. A question with no
-// queued answer is answered with the default button (Yes for Yes/No, else Ok);
+// queued answer is answered with its default button (Yes for Yes/No unless the
+// question makes No the default, else Ok);
 // a file dialog with no queued answer is cancelled.
 class ScriptedPrompt : public Prompt
 {
