@@ -2,12 +2,14 @@
 
 #include "app/Prompt.h"
 #include "app/U_data.h"
+#include "app/WaitCursor.h"
+#include "core/SafeFiles.h"
 #include "ops/Backup.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,8 +105,19 @@ void TFrm_NewBackup::FormShow()
     QString dir = dm->Ini.readString(u"config"_s, u"DirectoryList"_s);
     if (dir.isEmpty() || !QDir(dir).exists())
         dir = QDir::homePath();
+    m_proposed.clear();
     setDirectory(dir);
-    Edit_Name->setText(backup::proposedName(dm->ADOConnection1.settings().database, QDate::currentDate()));
+}
+
+void TFrm_NewBackup::proposeName()
+{
+    // Today's name, or the next free one beside it when today's backup is there already.
+    // A name the operator typed stays.
+    if (!m_proposed.isEmpty() && Edit_Name->text() != m_proposed)
+        return;
+    m_proposed = safefiles::unusedName(
+        m_dir, backup::proposedName(Frm_Data()->ADOConnection1.settings().database, QDate::currentDate()));
+    Edit_Name->setText(m_proposed);
 }
 
 void TFrm_NewBackup::setDirectory(const QString &dir)
@@ -117,6 +130,7 @@ void TFrm_NewBackup::setDirectory(const QString &dir)
     DirectoryListBox1->setCurrentIndex(i);
     DirectoryListBox1->scrollTo(i, QAbstractItemView::PositionAtCenter);
     refreshFiles();
+    proposeName();
 }
 
 void TFrm_NewBackup::refreshFiles()
@@ -138,14 +152,17 @@ void TFrm_NewBackup::Btn_StartClick()
     if (!Prompt::mayOverwrite(this, path))
         return;
     Btn_Start->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const OpResult r = backup::toFile(Frm_Data()->ADOConnection1, path);
-    QApplication::restoreOverrideCursor();
+    OpResult r;
+    {
+        const WaitCursor wait;
+        r = backup::toFile(Frm_Data()->ADOConnection1, path);
+    }
     if (r)
         Prompt::information(this, u"成功"_s, u"数据库备份成功！文件备份在"_s + QDir::toNativeSeparators(path));
     else
         Prompt::plain(this, u"备份失败！"_s);
     refreshFiles();
+    proposeName();
     Btn_Start->setEnabled(true);
 }
 
@@ -163,9 +180,11 @@ void TFrm_NewBackup::Btn_RestoreClick()
                                 u"当前的会员、消费单据、充值记录、商品和操作员等数据，以及这个备份之后的全部改动都将丢失，不能恢复。\n\n"
                                 u"您确定要恢复吗？"_s.arg(QDir::toNativeSeparators(path))))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const OpResult r = backup::restoreFromFile(Frm_Data()->ADOConnection1, path);
-    QApplication::restoreOverrideCursor();
+    OpResult r;
+    {
+        const WaitCursor wait;
+        r = backup::restoreFromFile(Frm_Data()->ADOConnection1, path);
+    }
     if (!r) {
         Prompt::warning(this, u"警告"_s, u"恢复失败！"_s + r.error);
         return;

@@ -40,10 +40,12 @@ protected:
 
 private:
     void refreshFiles();
+    void proposeName();
 
     QLabel *Label1;
     QFileSystemModel *m_dirs;
     QString m_dir;
+    QString m_proposed; // the name last proposed, replaced while the operator keeps it
     bool m_shown = false;
     bool m_restored = false;
 };

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Prompt.h"
+#include "WaitCursor.h"
 #include "core/BillRules.h"
 #include "data/SchemaInstaller.h"
 #include "ReportSource.h"
@@ -84,7 +85,7 @@ TFrm_Data::TFrm_Data(QObject *parent) : QObject(parent)
     // does not open in the middle of a window's database work.
     ADOConnection1.setReconnectNotice([this](const QString &text) {
         QTimer::singleShot(0, this, [text] { Prompt::information(nullptr, u"提示"_s, text); });
-    });
+    });    showWaitCursorWhileLocked(ADOConnection1);
 }
 
 TFrm_Data::~TFrm_Data()

@@ -92,11 +92,18 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
     sqlite3 *h = m_db->sqliteHandle();
     if (!h)
         return fetchGeneric(sql, named, args);
+    // A read waits for another workstation only in rare moments (a log being recovered),
+    // but the wait ends with the read and its failure reads as the others do.
+    struct WaitEnds
+    {
+        Database *db;
+        ~WaitEnds() { db->endLockWait(); }
+    } waitEnds{m_db};
 
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(h));
+    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) {
+        m_db->sqliteFailure(rc, &m_error);
         sqlite3_finalize(st);
         return false;
     }
@@ -149,7 +156,7 @@ bool DataSet::fetchSqlite(const QString &sql, const SqlParams *named, const SqlA
         }
     }
     if (rc != SQLITE_DONE) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(h));
+        m_db->sqliteFailure(rc, &m_error);
         sqlite3_finalize(st);
         return false;
     }

@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <iterator>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,22 @@ QString errorText(const QSqlError &e)
 }
 
 QString reconnectedText() { return u"与数据库服务器的连接曾经中断, 已重新连接。"_s; }
+
+// SQLite's "busy" in any of its extended forms (recovery, snapshot, timeout): another
+// connection holds the lock this one needs.
+bool isBusyCode(const QString &code)
+{
+    bool ok = false;
+    const int rc = code.toInt(&ok);
+    return ok && (rc & 0xff) == SQLITE_BUSY;
+}
+
+// Ends the wait for another workstation that a statement may have begun, however it ends.
+struct LockWaitEnd
+{
+    Database &db;
+    ~LockWaitEnd() { db.endLockWait(); }
+};
 
 } // namespace
 
@@ -147,7 +165,10 @@ bool Database::open(const ConnectionSettings &settings, QString *error)
             db.close();
             return fail(e, error);
         }
-        q.exec(u"PRAGMA busy_timeout=5000"_s);
+        q = QSqlQuery();
+        // From here on a statement waits for another workstation's lock, and says so.
+        if (sqlite3 *h = sqliteHandle())
+            sqlite3_busy_handler(h, &Database::onBusy, this);
     }
     m_wantOpen = true;
     configureSession();
@@ -190,6 +211,10 @@ bool Database::fail(const Failure &f, QString *error)
     if (m_lastError.isEmpty())
         m_lastError = u"数据库语句执行失败"_s;
     m_lastCode = f.code;
+    // Told by its code, whatever words the library uses: the operator reads why, in Chinese.
+    m_lastBusy = m_backend == Backend::SQLite && isBusyCode(f.code);
+    if (m_lastBusy)
+        m_lastError = busyMessage();
     if (error)
         *error = m_lastError;
     return false;
@@ -251,6 +276,52 @@ bool Database::reopen()
     attachPg();
     configureSession();
     return true;
+}
+
+QString Database::busyMessage()
+{
+    return u"另一个工作站正在使用数据库, 本机等了 %1 秒仍未轮到, 这次操作没有完成, 什么也没有改变。请稍后再试一次。"_s.arg(
+        DefaultLockWaitMs / 1000);
+}
+
+void Database::setLockWaitMs(int ms) { m_lockWaitMs = std::max(ms, 0); }
+
+// SQLite calls this while another connection holds the lock a statement needs; a
+// nonzero return makes it try again. Waits in short steps at first, as SQLite's own
+// timeout does, since most writes are over in a few milliseconds.
+int Database::onBusy(void *self, int count)
+{
+    auto *db = static_cast<Database *>(self);
+    if (db->m_lockWaitMs <= 0)
+        return 0;
+    if (count == 0 && !db->m_waitClock.isValid()) {
+        db->m_waitClock.start();
+        if (db->m_lockWaitNotice)
+            db->m_lockWaitNotice(true);
+    }
+    const qint64 left = db->m_lockWaitMs - db->m_waitClock.elapsed();
+    if (left <= 0)
+        return 0;
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = steps[std::min(count, int(std::size(steps)) - 1)];
+    sqlite3_sleep(int(std::min<qint64>(step, left)));
+    return 1;
+}
+
+void Database::endLockWait()
+{
+    if (!m_waitClock.isValid())
+        return;
+    m_waitClock.invalidate();
+    if (m_lockWaitNotice)
+        m_lockWaitNotice(false);
+}
+
+bool Database::sqliteFailure(int resultCode, QString *error)
+{
+    sqlite3 *h = sqliteHandle();
+    return fail(Failure{h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString(), QString::number(resultCode), false},
+                error);
 }
 
 QString Database::controlCharsMessage()
@@ -491,6 +562,7 @@ bool Database::prepareAndBind(QSqlQuery &q, const QString &sql, const SqlParams 
 bool Database::guarded(const QString &sql, const SqlParams *named, const SqlArgs *args, QString *error,
                        const Attempt &attempt)
 {
+    const LockWaitEnd waitEnds{*this};
     // PostgreSQL refuses a NUL with a raw error and SQLite would cut the text at it on
     // reading; a number that is not finite has no stored form on either backend:
     // every value is checked here, where every statement passes.
@@ -509,6 +581,7 @@ bool Database::guarded(const QString &sql, const SqlParams *named, const SqlArgs
     if (bad || infinite) {
         m_lastError = bad ? controlCharsMessage() : notFiniteMessage();
         m_lastCode.clear();
+        m_lastBusy = false;
         if (error)
             *error = m_lastError;
         return false;
@@ -759,7 +832,10 @@ bool Database::beginTransaction()
     }
     if (m_lost && !reconnect(nullptr, true))
         return false;
-    if (!handle().transaction()) {
+    if (m_backend == Backend::SQLite) {
+        if (!beginSqliteWrite())
+            return false;
+    } else if (!handle().transaction()) {
         const QSqlError e = handle().lastError();
         // Nothing has run yet: a broken connection is opened again and the transaction begun there.
         if (!failureOf(e).lost) {
@@ -779,10 +855,21 @@ bool Database::beginTransaction()
     return true;
 }
 
+bool Database::beginSqliteWrite()
+{
+    const LockWaitEnd waitEnds{*this};
+    sqlite3 *h = sqliteHandle();
+    if (!h)
+        return fail(Failure{u"数据库没有连接"_s, {}, false}, nullptr);
+    const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK || sqliteFailure(rc);
+}
+
 bool Database::beginBatch()
 {
     if (m_txDepth > 0) {
         m_lastError = u"批量事务只能在没有打开的事务时开始"_s;
+        m_lastBusy = false;
         return false;
     }
     if (!beginTransaction())
@@ -818,6 +905,16 @@ bool Database::commit()
     }
     m_txDepth = 0;
     m_batch = false;
+    if (sqlite3 *h = sqliteHandle()) {
+        // Without a write-ahead log the commit waits for readers to let go: told by its code.
+        const LockWaitEnd waitEnds{*this};
+        if (const int rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+            sqliteFailure(rc);
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        return true;
+    }
     if (!handle().commit()) {
         m_lastError = errorText(handle().lastError());
         handle().rollback();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -85,7 +86,10 @@ public:
                                                         const SqlArgs *args, QString *error = nullptr);
 
     // Transactions nest: the outermost level is BEGIN … COMMIT, every inner level a
-    // SAVEPOINT. An inner level that rolls back undoes its own work and marks the
+    // SAVEPOINT. Every transaction here writes, so on SQLite the outermost level takes
+    // the write lock as it begins (BEGIN IMMEDIATE) and waits there for another
+    // workstation: a transaction that read first could not wait later, SQLite refuses
+    // the upgrade of a reader at once. An inner level that rolls back undoes its own work and marks the
     // whole transaction failed, so the outermost commit refuses and rolls back:
     // an operation is never half applied because a step inside it failed.
     // beginTransaction() returns false (and nothing is open) when BEGIN fails.
@@ -126,6 +130,24 @@ public:
 
     // Called after a broken PostgreSQL connection was opened again, with a text for the operator.
     void setReconnectNotice(std::function<void(const QString &)> notice) { m_reconnectNotice = std::move(notice); }
+
+    // SQLite: another workstation's write holds the file. A statement waits for it up to
+    // lockWaitMs() (5 s), then fails with busyMessage() and lastErrorIsBusy().
+    static constexpr int DefaultLockWaitMs = 5000;
+    int lockWaitMs() const { return m_lockWaitMs; }
+    void setLockWaitMs(int ms);
+    // Told true when a statement starts to wait for another workstation and false when
+    // the wait is over (the lock was had, or the time ran out): the program shows a wait
+    // cursor meanwhile.
+    void setLockWaitNotice(std::function<void(bool waiting)> notice) { m_lockWaitNotice = std::move(notice); }
+    const std::function<void(bool waiting)> &lockWaitNotice() const { return m_lockWaitNotice; }
+    // Ends a wait that a statement run past this class (straight on sqliteHandle()) began.
+    void endLockWait();
+    // A failure of a statement run straight on sqliteHandle(): recorded as lastError()
+    // and lastErrorCode() the way this class's own statements are; false.
+    bool sqliteFailure(int resultCode, QString *error = nullptr);
+    static QString busyMessage();
+    bool lastErrorIsBusy() const { return m_lastBusy; }
     // The text given when a value holds control characters (NUL …) that no column may store.
     static QString controlCharsMessage();
     // The text given when a number to store is not finite (NaN, ±inf): what an amount
@@ -175,6 +197,8 @@ private:
     void attachPg();
     bool sqliteSchemaChanged();
     void finishSchemaProbe();
+    static int onBusy(void *self, int count);
+    bool beginSqliteWrite();
     // SQLite: a write with values runs on sqlite3 itself, its statement kept prepared
     // by its text (QtSql's binding cost more than the statement). sqlite3 prepares a
     // kept statement again by itself when a table's shape changed, and nothing here
@@ -196,6 +220,10 @@ private:
     bool m_lost = false;     // the server connection broke and could not be opened again yet
     bool m_wantOpen = false; // opened by open() and not closed by close()
     std::function<void(const QString &)> m_reconnectNotice;
+    std::function<void(bool)> m_lockWaitNotice;
+    int m_lockWaitMs = DefaultLockWaitMs;
+    QElapsedTimer m_waitClock; // runs while a statement waits for another workstation
+    bool m_lastBusy = false;
     QHash<QString, std::shared_ptr<Reusable>> m_reusable;
     std::unique_ptr<pg::Session> m_pg; // libpq on the connection Qt's driver opened
     sqlite3_stmt *m_schemaProbe = nullptr;

@@ -9,6 +9,7 @@
 #include "app/ReportSource.h"
 #include "app/Session.h"
 #include "app/U_data.h"
+#include "app/WaitCursor.h"
 #include "grid/CategoryTree.h"
 #include "grid/DataGrid.h"
 #include "grid/GridOps.h"
@@ -34,13 +35,6 @@ namespace {
 TFrm_Goods *g_open = nullptr;
 
 const QString kAllGoods = u"select * from T_Goods order by GoodsCode"_s;
-
-// Hourglass for the length of a query.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A LIKE pattern that matches the text literally: % _ and \ are data, not wildcards.
 QString likeLiteral(const QString &text)

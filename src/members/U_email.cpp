@@ -5,9 +5,11 @@
 #include "app/AppPaths.h"
 #include "app/Prompt.h"
 #include "app/U_data.h"
+#include "core/SafeFiles.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -58,9 +60,13 @@ void TFrm_Email::FormShow()
     setWindowTitle(email ? u"导出Email"_s : u"导出手机号码"_s);
     ui->PageControl1->setCurrentWidget(email ? ui->TabSheet1 : ui->TabSheet2);
     const Page p = page();
-    p.name->setText(QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    // Today's date, or the next free name beside it: the e-mail and the mobile lists
+    // of one day, or two lists of one kind, do not take each other's file.
+    const QString folder = members::exportFolder(AppPaths::home());
+    p.name->setText(QFileInfo(safefiles::unusedName(folder, QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".txt"_s))
+                        .completeBaseName());
     p.progress->setValue(0);
-    ui->lbl_Folder->setText(u"文件保存在: "_s + QDir::toNativeSeparators(members::exportFolder(AppPaths::home())));
+    ui->lbl_Folder->setText(u"文件保存在: "_s + QDir::toNativeSeparators(folder));
     p.name->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "core/SafeFiles.h"
 #include "data/SchemaInstaller.h"
 
 #include <QDate>
@@ -9,11 +10,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSqlDriver>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,14 +27,6 @@ QString proposedName(const QString &databaseName, const QDate &day)
 }
 
 namespace {
-
-sqlite3 *sqliteHandle(Database &db)
-{
-    const QVariant hv = db.handle().driver()->handle();
-    if (hv.isValid() && qstrcmp(hv.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(hv.constData());
-    return nullptr;
-}
 
 QString sqliteText(sqlite3 *h) { return h ? QString::fromUtf8(sqlite3_errmsg(h)) : u"内存不足"_s; }
 
@@ -78,6 +72,17 @@ OpResult runTool(const Database &db, const QString &tool, const QStringList &arg
         return OpResult::fail(u"找不到程序 %1，请安装 PostgreSQL 客户端 (postgresql-client)。"_s.arg(tool));
     QProcess p;
     p.setProcessEnvironment(pgEnvironment(db.settings()));
+    // The tool ends with the program. Left running, a dump would go on writing a file
+    // nobody finishes, and a restore would replace the data with no one to report it:
+    // killed, its single transaction is rolled back by the server and the database
+    // stays as it was. (The signal follows the thread that starts the tool, here the
+    // one that waits for it.)
+    const pid_t program = ::getpid();
+    p.setChildProcessModifier([program] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != program) // the program ended before the line above
+            ::_exit(1);
+    });
     p.start(exe, args);
     if (!p.waitForStarted())
         return OpResult::fail(u"无法启动程序 %1"_s.arg(tool));
@@ -96,19 +101,49 @@ OpResult runTool(const Database &db, const QString &tool, const QStringList &arg
 // A file next to the target, moved over it once complete.
 QString partialName(const QString &path) { return path + u".part"_s; }
 
+void removePartial(const QString &partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + u"-journal"_s); // SQLite's, when the copy was cut off
+}
+
+// Whether a ".part" file is an unfinished backup: it begins as an SQLite file or a
+// pg_dump archive does. Other programs leave ".part" files too (downloads), and
+// those are not ours to delete.
+bool isUnfinishedBackup(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.startsWith(QByteArrayView("SQLite format 3", 16)) || head.startsWith("PGDMP");
+}
+
+// Unfinished backups in the folder of `path`, left by a program killed while it
+// wrote them, go before the next one is written: the one of this name whatever it
+// holds, the others when they are recognisably backups.
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString own = partialName(target.fileName());
+    for (const QString &name : folder.entryList({u"*.part"_s}, QDir::Files | QDir::Hidden)) {
+        const QString file = folder.filePath(name);
+        if (name == own || isUnfinishedBackup(file))
+            removePartial(file);
+    }
+}
+
 OpResult finishFile(const QString &partial, const QString &path)
 {
     if (QFileInfo(partial).size() <= 0) {
-        QFile::remove(partial);
+        removePartial(partial);
         return OpResult::fail(u"备份文件没有写出"_s);
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(partial);
-        return OpResult::fail(u"无法替换已有的文件 %1"_s.arg(QDir::toNativeSeparators(path)));
-    }
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        return OpResult::fail(u"无法写出文件 %1"_s.arg(QDir::toNativeSeparators(path)));
+    QString error;
+    if (!safefiles::replace(partial, path, &error)) {
+        removePartial(partial);
+        return OpResult::fail(error);
     }
     return OpResult::done();
 }
@@ -134,24 +169,27 @@ OpResult toFile(Database &db, const QString &path)
 {
     if (QFileInfo(path).fileName().trimmed().isEmpty())
         return OpResult::fail(NameEmpty);
+    removeLeftovers(path);
     const QString partial = partialName(path);
-    QFile::remove(partial);
+    // Made here first, for its owner only: the tools write into it and keep its mode.
+    if (QString error; !safefiles::createPrivate(partial, &error))
+        return OpResult::fail(error);
     if (db.isSQLite()) {
         SqliteFile out;
-        if (!out.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
-            QFile::remove(partial);
+        if (!out.open(partial, SQLITE_OPEN_READWRITE)) {
+            removePartial(partial);
             return OpResult::fail(u"无法创建文件 %1"_s.arg(QDir::toNativeSeparators(path)));
         }
-        OpResult r = copyPages(out.h, sqliteHandle(db));
+        OpResult r = copyPages(out.h, db.sqliteHandle());
         sqlite3_close(out.h);
         out.h = nullptr;
-        QFile::remove(partial + u"-journal"_s);
         if (!r) {
-            QFile::remove(partial);
+            removePartial(partial);
             return r;
         }
+        QFile::remove(partial + u"-journal"_s);
     } else if (OpResult r = runTool(db, u"pg_dump"_s, {u"--format=custom"_s, u"--file"_s, partial}); !r) {
-        QFile::remove(partial);
+        removePartial(partial);
         return r;
     }
     return finishFile(partial, path);
@@ -163,11 +201,12 @@ OpResult checkAlone(Database &db)
         // Every connection keeps its share of the write-ahead log while it is open, so the
         // database leaves that mode only when no other connection has it open.
         QString e;
-        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
+        const int wait = db.lockWaitMs();
+        db.setLockWaitMs(0);
         bool ok = false;
         const QString mode = db.scalar(u"PRAGMA journal_mode = DELETE"_s, SqlArgs{}, &ok, &e).toString();
         db.exec(u"PRAGMA journal_mode = WAL"_s, SqlArgs{}, &e);
-        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        db.setLockWaitMs(wait);
         return ok && mode.compare(u"delete"_s, Qt::CaseInsensitive) == 0 ? OpResult::done()
                                                                            : OpResult::fail(OthersConnected);
     }
@@ -240,10 +279,10 @@ OpResult restoreFromFile(Database &db, const QString &path)
         SqliteFile from;
         if (!QFile::copy(path, copy) || !from.open(copy, SQLITE_OPEN_READWRITE))
             return OpResult::fail(NotOurs);
-        QString e;
-        db.exec(u"PRAGMA busy_timeout = 0"_s, SqlArgs{}, &e);
-        OpResult r = copyPages(sqliteHandle(db), from.h);
-        db.exec(u"PRAGMA busy_timeout = 5000"_s, SqlArgs{}, &e);
+        const int wait = db.lockWaitMs();
+        db.setLockWaitMs(0);
+        OpResult r = copyPages(db.sqliteHandle(), from.h);
+        db.setLockWaitMs(wait);
         if (!r)
             return r;
     } else if (OpResult r = runTool(db, u"pg_restore"_s,

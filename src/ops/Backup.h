@@ -18,8 +18,11 @@ inline const QString NotOurs = QStringLiteral("所选文件不是本系统的数
 // The file name proposed for today's backup: "{database}-{yyyy-MM-dd}.bak".
 QString proposedName(const QString &databaseName, const QDate &day);
 
-// Writes a full copy to `path`. An existing file is replaced, but only once the new
-// copy is complete: a failed backup leaves the old file and reports the failure.
+// Writes a full copy to `path` ("{path}.part" first, for its owner only). An existing
+// file is replaced, but only once the new copy is complete and on the disk, in one
+// rename: a failed or killed backup leaves the old file. Unfinished copies that an
+// earlier, killed backup left in the folder are removed first. pg_dump ends with the
+// program.
 OpResult toFile(Database &db, const QString &path);
 
 // Refused while another connection (another workstation) uses the database.
@@ -30,7 +33,9 @@ OpResult checkAlone(Database &db);
 OpResult inspect(Database &db, const QString &path, int *version);
 
 // Replaces the whole database with the backup in `path` and upgrades it to this
-// program's version. Refused while other workstations are connected.
+// program's version. Refused while other workstations are connected. All or nothing:
+// SQLite copies in one transaction, pg_restore runs as one transaction that the
+// server rolls back when it fails or ends with the program.
 OpResult restoreFromFile(Database &db, const QString &path);
 
 } // namespace backup

@@ -11,6 +11,8 @@ namespace ops {
 
 OpResult dbFailure(const QString &serverText)
 {
+    if (serverText == Database::busyMessage()) // already says what happened, in full
+        return OpResult::fail(serverText);
     return OpResult::fail(serverText.isEmpty() ? u"数据库操作失败"_s : u"数据库操作失败："_s + serverText);
 }
 
@@ -21,7 +23,7 @@ OpResult runOnce(Database &db, const std::function<OpResult()> &work)
 {
     Transaction tx(db);
     if (!tx.isActive())
-        return OpResult::fail(u"无法开始数据库事务："_s + db.lastError());
+        return OpResult::fail(db.lastErrorIsBusy() ? db.lastError() : u"无法开始数据库事务："_s + db.lastError());
     OpResult r = work();
     if (!r.ok) {
         tx.rollback();

@@ -115,9 +115,10 @@ void TFrm_SK::Btn_OKClick()
         d.cashRest = Total - paid;
     d.operatorName = Session::instance().CurrentOperator;
     if (const OpResult r = ops::StoreBill(dm->ADOConnection1, d, &Stored); !r) {
-        // A rule that refused the bill says why; anything else is a failed store.
+        // A rule that refused the bill, or another workstation that held the database
+        // too long, says why; anything else is a failed store.
         const bool known = r.error == account::NotEnoughMoney || r.error == ops::BadPointsRatio
-                           || r.error.startsWith(u"会员卡不可用"_s);
+                           || r.error.startsWith(u"会员卡不可用"_s) || r.error == Database::busyMessage();
         Prompt::plain(this, known ? r.error : u"数据出错,消费记录不能保存!"_s);
         return;
     }

@@ -14,11 +14,13 @@
 #include "grid/DataGrid.h"
 #include "grid/GridOps.h"
 #include "ops/Operators.h"
+#include "ops/Backup.h"
 #include "ops/Passwords.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -367,6 +369,53 @@ private slots:
         QCOMPARE(prompt.texts().last(), u"数据库恢复成功！请重新登录。"_s);
         QVERIFY(dlg.restored());
         QCOMPARE(tdb.scalar(u"SELECT MemName FROM T_Card WHERE CardCode = 'A1'"_s).toString(), u"张三"_s);
+    }
+
+    // A backup never takes the place of an earlier one unasked: today's second backup
+    // is proposed under a free name, and a name that is taken asks first, No being the
+    // answer Enter gives.
+    void backupNeverReplacesUnasked()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompt prompt;
+        tdb.data()->Ini.writeString(u"config"_s, u"DirectoryList"_s, dir.path());
+        const QString today = backup::proposedName(tdb.settings().database, QDate::currentDate());
+        const QString taken = QDir(dir.path()).filePath(today);
+        {
+            QFile file(taken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this morning's backup");
+        }
+        TFrm_NewBackup dlg;
+        dlg.FormShow();
+        auto *name = child<QLineEdit>(&dlg, u"Edit_Name"_s);
+        const QString second = QFileInfo(today).completeBaseName() + u"(2).bak"_s;
+        QCOMPARE(name->text(), second);
+        click(&dlg, u"Btn_Start"_s);
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY(QFileInfo(QDir(dir.path()).filePath(second)).size() > 0);
+        // After it, the next free name is proposed.
+        QCOMPARE(name->text(), QFileInfo(today).completeBaseName() + u"(3).bak"_s);
+
+        // The taken name typed again: asked, and left alone on No (the default).
+        prompt.clear();
+        name->setText(today);
+        click(&dlg, u"Btn_Start"_s);
+        QCOMPARE(prompt.messages.size(), 1);
+        QCOMPARE(prompt.last().defaultButton, QMessageBox::No);
+        QVERIFY(prompt.last().text.contains(QDir::toNativeSeparators(taken)));
+        auto contents = [&taken] {
+            QFile file(taken);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(contents(), QByteArray("this morning's backup"));
+        // Yes replaces it.
+        prompt.clear();
+        prompt.answer(QMessageBox::Yes);
+        click(&dlg, u"Btn_Start"_s);
+        QCOMPARE(prompt.texts().size(), 2);
+        QCOMPARE(prompt.texts().last(), u"数据库备份成功！文件备份在"_s + QDir::toNativeSeparators(taken));
+        QVERIFY(contents().startsWith("SQLite format 3") || contents().startsWith("PGDMP"));
     }
 
     void clearDataWindow()

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -74,6 +75,7 @@ private slots:
     void exportCurrentList_data();
     void exportCurrentList();
     void exportAllMembers();
+    void exportNeverReplacesUnasked();
     void exportNameChecks_data();
     void exportNameChecks();
     void exportFromReminder();
@@ -666,6 +668,44 @@ void TestMemberTools::exportAllMembers()
     QCOMPARE(dlg.windowTitle(), u"导出客户电子信箱( 3 )"_s); // counts rows
     QCOMPARE(dlg.lastFile(), AppPaths::home() + u"/Export/全部.txt"_s);
     QCOMPARE(readFile(dlg.lastFile()), u"jia@example.cn\r\n丙@例子.中国\r\n"_s.toUtf8());
+}
+
+// The e-mail and the mobile list of one day each keep their file: the second is
+// proposed under a free name, and a name that is taken asks before it is replaced
+// (No being the answer Enter gives), then the new list replaces the old one whole.
+void TestMemberTools::exportNeverReplacesUnasked()
+{
+    addMember(u"E1"_s, u"甲"_s, {{u"email"_s, u"jia@example.cn"_s}, {u"Mobile"_s, u"13900001111"_s}});
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString taken = AppPaths::home() + u"/Export/"_s + today + u".txt"_s;
+    auto exportAll = [this](TFrm_Email::Mode mode, const QString &name) {
+        TFrm_Email dlg;
+        dlg.mode = mode;
+        dlg.FormShow();
+        const bool email = mode == TFrm_Email::Mode::Email;
+        auto *box = dlg.findChild<QLineEdit *>(email ? u"Edit1"_s : u"Edit2"_s);
+        const QString proposed = box->text();
+        if (!name.isEmpty())
+            box->setText(name);
+        dlg.findChild<QRadioButton *>(email ? u"RadioGroup1_2"_s : u"RadioGroup2_2"_s)->setChecked(true);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(email ? u"Btn_start"_s : u"BitBtn1"_s), Qt::LeftButton);
+        return proposed;
+    };
+    QCOMPARE(exportAll(TFrm_Email::Mode::Email, {}), today);
+    QCOMPARE(readFile(taken), QByteArray("jia@example.cn\r\n"));
+    QCOMPARE(exportAll(TFrm_Email::Mode::Mobile, {}), today + u"(2)"_s);
+    QCOMPARE(readFile(AppPaths::home() + u"/Export/"_s + today + u"(2).txt"_s), QByteArray("13900001111\r\n"));
+    QVERIFY(sp->messages.isEmpty());
+
+    exportAll(TFrm_Email::Mode::Mobile, today);
+    QCOMPARE(sp->messages.size(), 1);
+    QCOMPARE(sp->last().defaultButton, QMessageBox::No);
+    QVERIFY(sp->last().text.contains(QDir::toNativeSeparators(taken)));
+    QCOMPARE(readFile(taken), QByteArray("jia@example.cn\r\n"));
+    sp->answer(QMessageBox::Yes);
+    exportAll(TFrm_Email::Mode::Mobile, today);
+    QCOMPARE(readFile(taken), QByteArray("13900001111\r\n"));
+    QCOMPARE(opened.size(), 3);
 }
 
 void TestMemberTools::exportNameChecks_data()

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +150,56 @@ private slots:
         // The connection keeps working and new rows get new keys.
         QVERIFY(f.exec(u"INSERT INTO T_Card (CardCode, MemName) VALUES ('C3', '王五')"_s));
         QCOMPARE(count(u"T_Card"_s), 2);
+    }
+
+    // A backup written over an older one of the same name: the old file stays until the
+    // new one, complete and readable by its owner only, is renamed over it. It is never
+    // deleted first, so a program killed in between leaves a backup.
+    void replacingNeverDeletesTheOldBackup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"shop.bak"_s);
+        QVERIFY(backup::toFile(f.db(), path).ok);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_DELETE | IN_MOVED_TO) >= 0);
+        QVERIFY(f.exec(u"INSERT INTO T_Card (CardCode, MemName) VALUES ('N1', '新')"_s));
+        const OpResult r = backup::toFile(f.db(), path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList seen;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if (QString::fromUtf8(e->name) == u"shop.bak"_s) // not the files SQLite keeps beside the copy
+                    seen << (e->mask & IN_DELETE ? u"deleted"_s : u"moved in"_s);
+                p += sizeof(inotify_event) + e->len;
+            }
+        ::close(watch);
+        QCOMPARE(seen, QStringList{u"moved in"_s});
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        int version = 0;
+        QVERIFY(backup::inspect(f.db(), path, &version).ok);
+    }
+
+    // Unfinished backups that a killed program left in the folder go at the next
+    // backup: the one of the same name whatever it holds, others when they are
+    // recognisably backups. Another program's ".part" file stays.
+    void unfinishedBackupsAreRemoved()
+    {
+        QTemporaryDir dir;
+        auto write = [&dir](const QString &name, const QByteArray &bytes) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(u"shop.bak.part"_s, "cut off"));
+        QVERIFY(write(u"yesterday.bak.part"_s, QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\0')));
+        QVERIFY(write(u"yesterday.bak.part-journal"_s, QByteArray(512, '\x01')));
+        QVERIFY(write(u"server.bak.part"_s, QByteArray("PGDMP") + QByteArray(100, '\x02')));
+        QVERIFY(write(u"film.mkv.part"_s, QByteArray(100, 'x')));
+        QVERIFY(backup::toFile(f.db(), dir.filePath(u"shop.bak"_s)).ok);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"film.mkv.part"_s, u"shop.bak"_s}));
     }
 
     void restoreRefusals()

@@ -5,8 +5,46 @@
 #include "ops/CardAccount.h"
 #include "ops/GoodsRules.h"
 #include "ops/MemberRules.h"
+#include "ops/OpResult.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Another workstation, in a thread of its own, that writes to the file and keeps its
+// transaction open for `holdMs` before it commits.
+class WriterElsewhere
+{
+public:
+    WriterElsewhere(const ConnectionSettings &settings, int holdMs)
+        : m_thread([this, settings, holdMs] {
+              Database db;
+              if (db.open(settings)) {
+                  Transaction tx(db);
+                  m_holding = tx.isActive() && db.exec(u"INSERT INTO Dict_Units (Name) VALUES ('别处')"_s, SqlArgs{});
+                  m_started = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                  tx.commit();
+              }
+              m_started = true;
+          })
+    {
+        while (!m_started)
+            std::this_thread::yield();
+    }
+    ~WriterElsewhere() { m_thread.join(); }
+    bool holding() const { return m_holding; }
+
+private:
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_holding{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 // Two workstations on one database: each gets its own connection.
 class TstConcurrency : public QObject
@@ -188,6 +226,59 @@ private slots:
         QVERIFY(!goods::saveGoods(*other, 0, same, {}, nullptr, &e));
         QCOMPARE(e, u"商品编码有重复,请换一个名称!"_s);
         QVERIFY(!other->exec(u"INSERT INTO T_Goods (GoodsCode) VALUES ('G1')"_s));
+    }
+
+    // Two workstations on one SQLite file: while one writes, the other's operation,
+    // which reads before it writes as most do, waits for its turn instead of failing at
+    // once, and is told to show that it waits. Held past the wait, it fails with the
+    // reason in Chinese and writes nothing.
+    void writeWaitsForAnotherWorkstation_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("its turn comes") << 400 << Database::DefaultLockWaitMs << true;
+        QTest::newRow("held past the wait") << 1500 << 300 << false;
+    }
+    void writeWaitsForAnotherWorkstation()
+    {
+        if (DbFixture::postgres())
+            QSKIP("the server orders the workstations' writes itself");
+        QFETCH(int, holdMs);
+        QFETCH(int, waitMs);
+        QFETCH(bool, stored);
+        other.reset();
+        QList<bool> told;
+        f.db().setLockWaitNotice([&told](bool waiting) { told << waiting; });
+        f.db().setLockWaitMs(waitMs);
+        auto countUnits = [this] { return f.scalar(u"SELECT COUNT(*) FROM Dict_Units WHERE Name = '这里'"_s).toInt(); };
+        OpResult r;
+        {
+            WriterElsewhere writer(f.settings(), holdMs);
+            QVERIFY(writer.holding());
+            r = ops::inTransaction(f.db(), [this]() -> OpResult {
+                bool ok = false;
+                QString e;
+                f.db().scalar(u"SELECT COUNT(*) FROM Dict_Units"_s, SqlArgs{}, &ok, &e);
+                if (!ok || !f.db().exec(u"INSERT INTO Dict_Units (Name) VALUES ('这里')"_s, SqlArgs{}, &e))
+                    return ops::dbFailure(e);
+                return OpResult::done();
+            });
+        }
+        QCOMPARE(told, (QList<bool>{true, false}));
+        QVERIFY(!f.db().inTransaction());
+        if (stored) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(countUnits(), 1);
+        } else {
+            QCOMPARE(r.error, Database::busyMessage());
+            QVERIFY(f.db().lastErrorIsBusy());
+            QCOMPARE(countUnits(), 0);
+        }
+        // The other workstation's row is there either way, and this one works on.
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM Dict_Units WHERE Name = '别处'"_s).toInt(), 1);
+        QVERIFY(f.exec(u"INSERT INTO Dict_Units (Name) VALUES ('之后')"_s));
+        f.db().setLockWaitNotice({});
     }
 };
 

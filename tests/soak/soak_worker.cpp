@@ -13,7 +13,10 @@
 //
 // A refusal an operation is allowed to give (not enough money or uses, a row
 // changed or deleted by another workstation, nothing left to delete) is part of the
-// game; any other failure is printed and makes the exit code 1.
+// game; any other failure is printed and makes the exit code 1. An operation that gave up waiting
+// for another workstation (SQLite) broke no rule but did not happen: it is counted.
+// The last line on standard output: "operations N waited-out N".
+#include "SoakConnection.h"
 #include "core/BillRules.h"
 #include "core/Money.h"
 #include "data/Database.h"
@@ -52,6 +55,8 @@ struct Worker
     int renamed = 0;
     int added = 0;
     QList<SeenBill> seen = {};
+    int attempts = 0;  // operations that ran
+    int waitedOut = 0; // of those, the ones that gave up waiting for another workstation
 
     // One value of the first column, picked at random; null when there are no rows.
     QVariant pick(const QString &sql, const SqlArgs &args = {})
@@ -81,7 +86,10 @@ struct Worker
     }
     void check(const OpResult &r, const char *what)
     {
-        if (!r && !expected(r.error)) {
+        ++attempts;
+        if (!r && r.error == Database::busyMessage())
+            ++waitedOut;
+        else if (!r && !expected(r.error)) {
             ++failures;
             std::fprintf(stderr, "%s: %s\n", what, qPrintable(r.error));
         }
@@ -235,20 +243,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto arg = [&](const QString &name) {
-        const qsizetype i = args.indexOf(name);
-        return i > 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    ConnectionSettings settings;
-    if (!arg(u"--pg"_s).isEmpty()) {
-        settings = ConnectionSettings::fromPgConnectionText(arg(u"--pg"_s));
-    } else {
-        settings.driver = u"sqlite"_s;
-        settings.database = arg(u"--sqlite"_s);
-    }
+    auto arg = [&](const QString &name) { return soak::argument(args, name); };
     Database db;
     QString error;
-    if (!db.open(settings, &error)) {
+    if (!db.open(soak::connectionFromArgs(args), &error)) {
         std::fprintf(stderr, "connect: %s\n", qPrintable(error));
         return 2;
     }
@@ -274,5 +272,6 @@ int main(int argc, char **argv)
         if (pauseMs > 0)
             QThread::msleep(w.rng.bounded(pauseMs + 1));
     }
+    std::printf("operations %d waited-out %d\n", w.attempts, w.waitedOut);
     return w.failures ? 1 : 0;
 }

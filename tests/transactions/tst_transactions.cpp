@@ -36,6 +36,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -66,6 +67,7 @@ private slots:
     void storedValueCheckout_data();
     void storedValueCheckout();
     void balanceChangedElsewhereRefused();
+    void checkoutWhileAnotherWorkstationWrites();
     void upgradeCardPassesTwoLevels();
     void billNumberTakenElsewhere();
     void badPointsRatioRefused_data();
@@ -455,6 +457,50 @@ void TestTransactions::balanceChangedElsewhereRefused()
     QCOMPARE(count(u"select count(*) from T_CardCash"_s), qint64(0));
     QCOMPARE(count(u"select count(*) from T_CardCashDetail"_s), qint64(0));
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"50"_s);
+}
+
+// Another workstation on the same file is in the middle of a write when the operator
+// presses OK: the window shows the hourglass while it waits, and when the other does
+// not let go in time it says so in Chinese and the bill stays open to be stored again.
+void TestTransactions::checkoutWhileAnotherWorkstationWrites()
+{
+    if (TestDb::postgres())
+        QSKIP("the server orders the workstations' writes itself");
+    ScriptedPrompt sp;
+    const qint64 id = addMember(u"S009"_s, u"储值卡"_s, u"100"_s);
+    select(u"S009"_s);
+    Database &db = tdb.db();
+    db.setLockWaitMs(300);
+    QList<int> cursors; // the override cursor's shape at each notice, -1 for none
+    const auto shown = db.lockWaitNotice();
+    QVERIFY(shown);
+    db.setLockWaitNotice([&](bool waiting) {
+        shown(waiting);
+        const QCursor *c = QGuiApplication::overrideCursor();
+        cursors << (c ? int(c->shape()) : -1);
+    });
+    auto bill = newBill({{u"G01"_s, 1}});
+    bool stored = false;
+    whenModal<TFrm_SK>([&](TFrm_SK *sk) {
+        Database other;
+        QVERIFY(other.open(tdb.settings()));
+        auto holding = std::make_unique<Transaction>(other);
+        QVERIFY(other.exec(u"update T_Card set tel = '1' where UserID = ?"_s, SqlArgs{id}));
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+        QCOMPARE(sp.texts(), QStringList{Database::busyMessage()});
+        QCOMPARE(cursors, (QList<int>{int(Qt::WaitCursor), -1}));
+        QVERIFY(sk->isVisible());
+        QVERIFY(holding->commit());
+        holding.reset();
+        child<QPushButton>(sk, u"Btn_OK"_s)->click();
+        stored = !sk->isVisible();
+    });
+    child<QPushButton>(bill.get(), u"Btn_OK"_s)->click();
+    QVERIFY(stored);
+    QCOMPARE(sp.texts(), QStringList{Database::busyMessage()});
+    QCOMPARE(count(u"select count(*) from T_CardCash where UserID = ?"_s, {id}), qint64(1));
+    QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {id}), u"56"_s);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TestTransactions::upgradeCardPassesTwoLevels()
