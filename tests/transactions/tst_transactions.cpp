@@ -765,6 +765,8 @@ void TestTransactions::staleBillListTouchesNoOtherBill()
     QCOMPARE(tdb.scalar(u"select Remark from T_CardCash where UserID = ?"_s, {b}).toString(), u"B的单"_s);
     QCOMPARE(money(u"select Money from T_Card where UserID = ?"_s, {b}), u"70"_s);
     QCOMPARE(count(u"select count(*) from T_CardCashDetail where BillCode = ?"_s, {stored.billCode}), qint64(1));
+}
+
 // A cashier without "不刷卡新增消费": the reader types the number and Enter 5 ms
 // apart, the box clears itself, and 新增 starts the bill for that card. Another
 // member picked by hand is not a swiped card.
